@@ -1,0 +1,67 @@
+// What the show needs from an operating system. The only header through which the rest of the
+// tree reaches the OS; the backends live in platform/sdl (Linux, headless) and platform/win32.
+#pragma once
+#include <cstdint>
+
+// ---- display window and OpenGL context --------------------------------------------------------
+
+struct DisplayWindow;  // backend record: window, device context, GL context
+
+struct WindowPlacement {
+    int x, y;  // client-area origin in desktop coordinates
+};
+
+// Client origin for a window: the monitor's corner in full screen, else centred with an
+// arithmetic shift (a client larger than the monitor gets a negative offset).
+WindowPlacement windowClientOrigin(int width, int height, int monitorLeft, int monitorTop,
+                                   int monitorWidth, int monitorHeight, bool fullscreen);
+
+// Creates the window and makes its GL context current. Returns only on success; every failure
+// ends the process through platformFatal with the failing step's message.
+DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int monitorTop,
+                                    int monitorWidth, int monitorHeight, bool fullscreen);
+// Handles all queued messages without waiting; false once a quit was taken.
+bool platformPumpMessages(DisplayWindow* window);
+void platformSwapBuffers(DisplayWindow* window);
+void platformDestroyWindow(DisplayWindow* window);
+// Any GL function by name, OpenGL 1.1 functions included; null when the driver has none.
+void* platformGLProc(const char* name);
+
+// ---- fatal error ------------------------------------------------------------------------------
+
+// Shows the box (caption "Fatal error"), writes the text to standard error and ends the process
+// with exit code 1 without running the exit list.
+[[noreturn]] void platformFatal(const char* text);
+// Replaces the message box (tests, headless runs); null restores the system box.
+using FatalBox = void (*)(const char* caption, const char* text);
+void platformSetFatalBox(FatalBox box);
+
+// ---- clock --------------------------------------------------------------------------------------
+
+// The show's millisecond clock (timeGetTime on Windows); wraps around at 2^32.
+uint32_t platformMilliseconds();
+
+// ---- monitor ------------------------------------------------------------------------------------
+
+struct MonitorInfo {
+    int left, top, width, height;  // monitor rectangle, not work area
+    int dpi;                       // horizontal logical pixels per inch
+};
+// The primary monitor; false when there is no display.
+bool platformPrimaryMonitor(MonitorInfo* out);
+
+// ---- wave output ------------------------------------------------------------------------------
+
+// Opens the device for 44100 Hz IEEE-float stereo; false when there is none (the show runs
+// silently).
+bool platformAudioOpen();
+// Plays `frames` interleaved stereo frames from the start of `buffer` while the buffer is still
+// being written behind the play cursor. Nothing is copied.
+void platformAudioPlay(const float* buffer, uint32_t frames);
+void platformAudioReset();
+
+// ---- sound bank -------------------------------------------------------------------------------
+
+// The bytes of the system's General MIDI DLS file in one block from malloc (the caller frees
+// it), or null when there is none. *size receives the byte count.
+uint8_t* platformReadSoundBank(uint32_t* size);
