@@ -1,0 +1,31 @@
+// noctil-render: parsed options and the modes the option parser dispatches to. Each mode lives
+// in its own file (frames.cpp, wav_mode.cpp, mesh_preview.cpp, texture_preview.cpp, ...).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RenderOptions {
+    int width = 1280, height = 720;              // --size
+    int windowWidth = 0, windowHeight = 0;       // --window (0: the render size)
+    int quality = 2;                             // --quality: 0 low, 1 medium, 2 high
+    std::vector<int32_t> at;                     // --at MS[,MS...]
+    bool haveRange = false;                      // --from/--to given
+    int32_t from = 0, to = 0;                    // --from MS --to MS (inclusive)
+    int fps = 60;                                // --fps
+    std::string out = "frame_%d.png";            // --out PATTERN (%d show time, %n index)
+    std::string video;                           // --video FILE
+    std::string wav;                             // --wav FILE
+    int mesh = -1;                               // --mesh N (0-38)
+    int texture = -1;                            // --texture K (0-15)
+};
+
+// Output name for one frame: %d becomes the show time in ms, %n the index.
+std::string expandPattern(const std::string& pattern, int32_t timeMs, int index);
+
+// Each returns the process exit code; errors print a clear message to standard error.
+int renderFrames(const RenderOptions& options);
+int renderWav(const RenderOptions& options);
+int renderMeshPreview(const RenderOptions& options);
+int renderTexturePreview(const RenderOptions& options);
+int renderVideo(const RenderOptions& options);
