@@ -1,0 +1,60 @@
+// Control-point splines: keys of a parameter followed by stride - 1 values, interpolated
+// linearly, by smoothstep or Catmull-Rom. The one curve type: sweep profiles and tube paths, and
+// the show's 46 animation curves (parameters in milliseconds of show time).
+#pragma once
+
+#include <cstdint>
+
+#include "core/math.h"
+
+struct Spline {
+    const float* data = nullptr;  // key table, not owned
+    int32_t stride = 0;           // floats per key, parameter included
+    int32_t keyCount = 0;
+    int32_t mode = 1;             // 2 Catmull-Rom, 1 smoothstep, anything else linear
+};
+
+constexpr int32_t kSplineLinear = 0;
+constexpr int32_t kSplineSmooth = 1;
+constexpr int32_t kSplineCatmullRom = 2;
+
+Spline& initSpline(Spline& spline, int32_t stride, const float* data, int32_t keyCount,
+                   int32_t mode);
+
+// table[i] = i / (N - s) for i = 0, s, 2s, ... < N: key k of n gets k / (n - 1).
+void setUniformParameters(float* table, int32_t floatCount, int32_t stride);
+
+// Writes n values (callers pass n = stride - 1).
+void evaluateSpline(const Spline& spline, float x, int32_t n, float* out);
+// The mode-2 interpolation on a raw table of stride m + 1; writes m values.
+void evaluateCatmullRom(const float* table, int32_t keyCount, int32_t m, float x, float* out);
+
+float evaluateScalar(const Spline& spline, float x);
+Vec2 evaluateVec2(const Spline& spline, float x);
+Vec3 evaluateVec3(const Spline& spline, float x);
+Vec4 evaluateVec4(const Spline& spline, float x);
+// Values (r, g, b, e): (10^(5e) - 1) * (r, g, b).
+Vec3 evaluateColour(const Spline& spline, float x);
+// The first stride floats unchanged, parameter slot included (constant curves).
+void readFirstKey(const Spline& spline, float* out);
+
+// ---- the show's animation curves ------------------------------------------------------------
+
+constexpr int32_t kStaticSplineCount = 46;
+
+struct StaticSplineRow {
+    int32_t stride;
+    int32_t keyCount;
+    int32_t mode;
+};
+
+// The packed table the curves are built from: rows consume the pool in order.
+const StaticSplineRow* staticSplineRows();  // kStaticSplineCount rows
+const float* staticSplinePool();
+int32_t staticSplinePoolSize();             // floats in the pool
+
+// Builds the 46 curves from the packed table; the loader calls it once before anything
+// evaluates them. Calling it again rebuilds the same curves.
+void buildStaticSplines();
+// Curve i (0..45) after buildStaticSplines.
+const Spline& staticSpline(int32_t i);
