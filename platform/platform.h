@@ -65,3 +65,36 @@ void platformAudioReset();
 // The bytes of the system's General MIDI DLS file in one block from malloc (the caller frees
 // it), or null when there is none. *size receives the byte count.
 uint8_t* platformReadSoundBank(uint32_t* size);
+
+// ---- process ----------------------------------------------------------------------------------
+
+// The show command of the process start-up information: its show-window value when the start-up
+// flags carry one, else 10 (show-default). Backends without one return 10.
+int platformShowCommand();
+// The rule above, for any start-up information.
+inline int showCommandFromStartup(bool hasShowWindowFlag, int showWindowValue) {
+    return hasShowWindowFlag ? showWindowValue : 10;
+}
+
+// ---- test seams -------------------------------------------------------------------------------
+
+// The create-window steps that can fail, in order. Tests force one to reach its fatal path; the
+// show never calls this.
+enum WindowStep {
+    WindowStepNone = -1,
+    WindowStepRegisterClass = 0,   // "Could not register window class."
+    WindowStepCreateWindow,        // "Could not create window."
+    WindowStepDrawingContext,      // "Could not create drawing context."
+    WindowStepChoosePixelFormat,   // "Could not choose pixel format."
+    WindowStepSetPixelFormat,      // "Could not set pixel format."
+    WindowStepCreateContext,       // "Could not create OpenGL rendering context."
+    WindowStepMakeCurrent,         // "Could not use rendering context."
+    WindowStepCount
+};
+// The fatal message of each step (WindowStepNone gives null).
+const char* windowStepMessage(int step);
+void platformForceWindowFailure(int step);
+
+// Input a user could give the display window, posted as the system would post it.
+enum TestInput { TestInputEscape, TestInputOtherKey, TestInputClose };
+void platformPostTestInput(DisplayWindow* window, TestInput input);

@@ -1,0 +1,39 @@
+// Backend-independent parts of the platform layer: window placement, the fatal box hook and the
+// forced-failure seam shared by both backends.
+#include "platform/common.h"
+
+WindowPlacement windowClientOrigin(int width, int height, int monitorLeft, int monitorTop,
+                                   int monitorWidth, int monitorHeight, bool fullscreen) {
+    if (fullscreen) return {monitorLeft, monitorTop};
+    // Arithmetic shift on purpose: a client larger than the monitor gets a negative offset.
+    return {monitorLeft + ((monitorWidth - width) >> 1), monitorTop + ((monitorHeight - height) >> 1)};
+}
+
+const char* windowStepMessage(int step) {
+    static const char* const messages[WindowStepCount] = {
+        "Could not register window class.",
+        "Could not create window.",
+        "Could not create drawing context.",
+        "Could not choose pixel format.",
+        "Could not set pixel format.",
+        "Could not create OpenGL rendering context.",
+        "Could not use rendering context.",
+    };
+    if (step < 0 || step >= WindowStepCount) return nullptr;
+    return messages[step];
+}
+
+static int gForcedStep = WindowStepNone;
+static FatalBox gFatalBox = nullptr;
+
+void platformForceWindowFailure(int step) { gForcedStep = step; }
+
+bool windowStepFails(int step, bool failed) { return failed || step == gForcedStep; }
+
+void windowStepCheck(int step, bool failed) {
+    if (windowStepFails(step, failed)) platformFatal(windowStepMessage(step));
+}
+
+void platformSetFatalBox(FatalBox box) { gFatalBox = box; }
+
+FatalBox fatalBoxOverride() { return gFatalBox; }

@@ -1,0 +1,10 @@
+// Internal to the platform backends.
+#pragma once
+#include "platform/platform.h"
+
+// True when the step failed or a test forced it to.
+bool windowStepFails(int step, bool failed);
+// Ends the process with the step's message when the step failed or was forced to.
+void windowStepCheck(int step, bool failed);
+// The box a test installed, or null for the system box.
+FatalBox fatalBoxOverride();

@@ -1,0 +1,162 @@
+// The display window on the running backend (headless offscreen SDL here, Win32 under Wine):
+// a usable GL 3.3 compatibility context, the pump's quit rules and every fatal path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr unsigned kGL_VERSION = 0x1F02;
+constexpr unsigned kGL_COLOR_BUFFER_BIT = 0x4000;
+constexpr unsigned kGL_RGBA = 0x1908;
+constexpr unsigned kGL_UNSIGNED_BYTE = 0x1401;
+constexpr unsigned kGL_CONTEXT_PROFILE_MASK = 0x9126;
+constexpr unsigned kGL_CONTEXT_CORE_PROFILE_BIT = 0x1;
+
+#if defined(_WIN32)
+#define GLAPI __stdcall
+#else
+#define GLAPI
+#endif
+using GetStringFn = const unsigned char*(GLAPI*)(unsigned);
+using GetIntegervFn = void(GLAPI*)(unsigned, int*);
+using ClearColorFn = void(GLAPI*)(float, float, float, float);
+using ClearFn = void(GLAPI*)(unsigned);
+using ReadPixelsFn = void(GLAPI*)(int, int, int, int, unsigned, unsigned, void*);
+
+template <class F>
+F proc(const char* name) {
+    return reinterpret_cast<F>(platformGLProc(name));
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { window = platformCreateWindow(64, 48, 0, 0, 1024, 768, false); }
+    void TearDown() override { platformDestroyWindow(window); }
+    DisplayWindow* window = nullptr;
+};
+
+TEST_F(WindowTest, ContextIsCompatibilityProfileAtLeast33) {
+    auto getString = proc<GetStringFn>("glGetString");
+    ASSERT_NE(getString, nullptr);
+    const char* version = reinterpret_cast<const char*>(getString(kGL_VERSION));
+    ASSERT_NE(version, nullptr);
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(version, "%d.%d", &major, &minor), 2) << version;
+    EXPECT_GE(major * 10 + minor, 33) << version;
+    if (major * 10 + minor >= 32) {
+        int mask = 0;
+        proc<GetIntegervFn>("glGetIntegerv")(kGL_CONTEXT_PROFILE_MASK, &mask);
+        EXPECT_EQ(mask & kGL_CONTEXT_CORE_PROFILE_BIT, 0) << "core profile: " << version;
+    }
+}
+
+TEST_F(WindowTest, ClearsAndReadsBackTheWindowFramebuffer) {
+    auto clearColor = proc<ClearColorFn>("glClearColor");
+    auto clear = proc<ClearFn>("glClear");
+    auto readPixels = proc<ReadPixelsFn>("glReadPixels");
+    ASSERT_TRUE(clearColor && clear && readPixels);
+    clearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    clear(kGL_COLOR_BUFFER_BIT);
+    unsigned char px[4] = {};
+    readPixels(10, 10, 1, 1, kGL_RGBA, kGL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_NEAR(px[1], 128, 1);
+    EXPECT_EQ(px[2], 0);
+    platformSwapBuffers(window);
+}
+
+TEST_F(WindowTest, LaterEntryPointsResolve) {
+    EXPECT_NE(platformGLProc("glCreateShader"), nullptr);
+    EXPECT_NE(platformGLProc("glBindFramebuffer"), nullptr);
+}
+
+TEST_F(WindowTest, PumpReportsQuitOnlyForEscapeAndClose) {
+    EXPECT_TRUE(platformPumpMessages(window));
+    platformPostTestInput(window, TestInputOtherKey);
+    EXPECT_TRUE(platformPumpMessages(window)) << "a key other than Escape does nothing";
+    platformPostTestInput(window, TestInputEscape);
+    EXPECT_FALSE(platformPumpMessages(window));
+    platformPostTestInput(window, TestInputClose);
+    EXPECT_FALSE(platformPumpMessages(window));
+}
+
+TEST_F(WindowTest, QuitStopsThePumpBeforeLaterMessages) {
+    // Escape posts quit behind the close; the first pump stops at the first quit, so the
+    // second one still finds the other.
+    platformPostTestInput(window, TestInputClose);
+    platformPostTestInput(window, TestInputEscape);
+    EXPECT_FALSE(platformPumpMessages(window));
+    EXPECT_FALSE(platformPumpMessages(window));
+    EXPECT_TRUE(platformPumpMessages(window));
+}
+
+TEST(WindowCreate, TwoWindowsInTurnEachGetAContext) {
+    for (int i = 0; i < 2; ++i) {
+        DisplayWindow* w = platformCreateWindow(32, 32, 0, 0, 1024, 768, false);
+        auto getString = proc<GetStringFn>("glGetString");
+        ASSERT_NE(getString, nullptr);
+        EXPECT_NE(getString(kGL_VERSION), nullptr);
+        platformDestroyWindow(w);
+    }
+}
+
+// The box a test installs instead of the modal one: it proves the caption and text it got.
+void recordingBox(const char* caption, const char* text) {
+    std::fprintf(stderr, "[box:%s|%s]\n", caption, text);
+}
+
+class FatalPath : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatalPath, EachCreateStepEndsWithItsMessageAndCode1) {
+    const int step = GetParam();
+    const std::string expected = std::string("\\[box:Fatal error\\|") + windowStepMessage(step);
+    EXPECT_EXIT(
+        {
+            platformSetFatalBox(recordingBox);
+            platformForceWindowFailure(step);
+            platformCreateWindow(32, 32, 0, 0, 1024, 768, false);
+            std::fprintf(stderr, "returned\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSteps, FatalPath, ::testing::Range(0, int(WindowStepCount)));
+
+TEST(Fatal, WritesTheTextToStandardErrorAndSkipsEverythingElse) {
+    EXPECT_EXIT(
+        {
+            platformSetFatalBox(recordingBox);
+            platformFatal("Missing entry point glFoo.");
+        },
+        ::testing::ExitedWithCode(1), "Missing entry point glFoo.\n\\[box:Fatal error\\|Missing");
+}
+
+TEST(Clock, AdvancesInMilliseconds) {
+    uint32_t a = platformMilliseconds();
+    uint32_t b = a;
+    for (int i = 0; i < 100000000 && b - a < 2; ++i) b = platformMilliseconds();
+    EXPECT_GE(b - a, 2u);
+    EXPECT_LT(b - a, 1000u);
+}
+
+TEST(Monitor, PrimaryMonitorHasAnArea) {
+    MonitorInfo m{};
+    ASSERT_TRUE(platformPrimaryMonitor(&m));
+    EXPECT_GT(m.width, 0);
+    EXPECT_GT(m.height, 0);
+    EXPECT_GT(m.dpi, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The GL driver starts threads; re-executing is the safe way to run death tests then.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    return RUN_ALL_TESTS();
+}
