@@ -1,0 +1,11 @@
+#version 330
+// Textured, normal-mapped lit surface without parallax (the swaying plants).
+#include "lit_fragment.glsl"
+void main()
+{
+    vec3 v = eyeVector();
+    Surface s = texturedSurface(false, v);
+    vec3 c = mix(s.albedo.rgb * _b, _b, fresnel(s.f0, v, s.n))
+           + shadeLights(s.n, v, s.albedo.rgb, s.f0, s.roughness);
+    fragColour = vec4(viewAbsorption(c), s.albedo.a);
+}

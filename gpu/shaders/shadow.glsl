@@ -1,0 +1,55 @@
+// Light shapes (cookies) and shadow-map lookups, from the light-clip position of a point.
+#include "common.glsl"
+
+// A moving web of light between 0.2 and 1.5.
+float caustic(vec2 e, float t)
+{
+    float a = 1.5 * t;
+    vec2 u = e + vec2(cos(a - e.x) + sin(a + e.y), sin(a - e.y) + cos(a + e.x));
+    vec2 w = vec2(sin(u.x + a), cos(u.y + a));
+    // 1 / length(1 / w), written so that a zero component gives 0 instead of 1 / inf.
+    float k = abs(w.x * w.y) / max(length(w), 1e-20);
+    return mix(1.5, 0.2, smoothstep(0.0, 1.0, k));
+}
+
+// kind 0: soft-edged disc; 2: caustic; anything else: flashlight with a hot rim and a halo.
+float cookie(vec4 lightClip, int kind, float t)
+{
+    vec2 q = lightClip.xy / lightClip.w;
+    float r2 = dot(q, q);
+    float front = clamp(lightClip.z, 0.0, 1.0);
+    if (kind == 0) return front * sstep(1.0, 0.8, r2);
+    if (kind == 2) return front * caustic(20.0 * q, t);
+    float e = pow(clamp(r2, 0.0, 0.25) / 0.25, 8.0);
+    float bright = mix(1.0, 4.0, e);
+    float dim = mix(0.01, 0.25, sstep(1.0, 0.5, r2));
+    return front * mix(dim, bright, sstep(0.3, 0.2, r2));
+}
+
+// Shadow-map coordinate; false when the point is outside the light's frustum.
+bool shadowCoord(vec4 lightClip, out vec3 p)
+{
+    p = lightClip.xyz / lightClip.w * 0.5 + 0.5;
+    return lightClip.w > 0.0 && p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0;
+}
+
+// Variance shadow map with light-bleeding reduction; 1 outside the map.
+float shadow(sampler2D map, vec4 lightClip)
+{
+    vec3 p;
+    if (!shadowCoord(lightClip, p)) return 1.0;
+    vec2 m = texture(map, p.xy).xy;
+    float lit = p.z <= m.x ? 1.0 : 0.0;
+    float variance = max(m.y - m.x * m.x, 0.000001);
+    float d = p.z - m.x;
+    float pmax = lstep(0.3, 1.0, variance / (variance + d * d));
+    return max(lit, pmax);
+}
+
+// Plain depth test against the first moment; 1 outside the map.
+float hardShadow(sampler2D map, vec4 lightClip, float bias)
+{
+    vec3 p;
+    if (!shadowCoord(lightClip, p)) return 1.0;
+    return texture(map, p.xy).x >= p.z - bias ? 1.0 : 0.0;
+}
