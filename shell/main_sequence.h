@@ -1,0 +1,48 @@
+// The main sequence and the frame loop. The show runs them on the system clock and the window's
+// pump; the offline renderer and the tests inject a clock, a pump and a look at each frame.
+#pragma once
+#include <cstdint>
+
+#include "shell/settings.h"
+
+struct DisplayWindow;
+
+// What the frame loop calls, in this order per frame: pump (false: quit), clock, render, swap.
+struct FrameLoopCalls {
+    bool (*pump)(void* user);
+    uint32_t (*clock)(void* user);
+    void (*render)(int32_t t, void* user);
+    void (*swap)(void* user);
+    void* user;
+};
+
+enum LoopEnd { LoopEndTimeUp, LoopEndQuit };
+
+// Show time t = clock - start as a 32-bit wrap-around difference, kept in the ShowClock;
+// t = 235000 still renders, 235001 ends.
+LoopEnd runFrameLoop(const FrameLoopCalls* calls, uint32_t start, ShowClock* clock);
+
+// How the main sequence meets the outside world.
+struct ShellHooks {
+    // Fills the settings the way the setup dialog does (accepted 0: the show does not start).
+    void (*setup)(LaunchSettings* settings, void* user);
+    uint32_t (*clock)(void* user);
+    bool (*pump)(DisplayWindow* window, void* user);
+    // After a frame is rendered and before it is swapped (may be null).
+    void (*beforeSwap)(DisplayWindow* window, int32_t t, void* user);
+    void* user;
+};
+
+// The show's own: settings from chooseLaunchSettings, the millisecond clock, the window pump.
+ShellHooks systemShellHooks();
+
+// Steps 1-14 of the main sequence; returns the exit code of the main (0).
+int runMainSequence(const ShellHooks* hooks);
+
+// Where the show's settings come from. Until the setup window exists these are fixed: windowed,
+// 1280 x 720, 16:9, "High", on the primary monitor. The setup dialog replaces this one function.
+void chooseLaunchSettings(LaunchSettings* settings);
+
+// The process entry: start-up information, exit list, static constructors, main sequence, exit
+// list, process end.
+[[noreturn]] void processEntry();
