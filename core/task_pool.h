@@ -6,13 +6,7 @@
 
 #include <cstdint>
 
-// A floating-point image: texel (x, y) starts at element (x + width * y) * channels.
-struct TextureImage {
-    int32_t width;
-    int32_t height;
-    int32_t channels;  // 1..32
-    float* pixels;     // width * height * channels values
-};
+#include "core/texture_image.h"
 
 // What a per-texel function sees. `user` is the caller's read-only parameter block (null when
 // the function needs none).

@@ -1,11 +1,15 @@
 // The static construction table. Order matters: the rotation table before the camera tracks
 // that index it, tracks before anything that reads them. Each subsystem adds its entry (and the
 // include of the header that declares it) as one line in its place below.
+#include "core/camera_tracks.h"
+#include "shell/exit_list.h"
 #include "shell/static_init.h"
 
 const StaticConstructor kStaticConstructors[] = {
     nullptr,  // the first entry is null
     // core: the stored rotation table, then the 34 camera-shot track triples
+    buildRotationTable,
+    +[] { buildCameraTracks(registerAtExit); },  // 102 destructors, in build order
     // shell: the loading bar's material
     // shell: the setup dialog's resolution list
     // mesh: the 46 empty control-point splines and the scene and synth records
