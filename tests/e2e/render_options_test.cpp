@@ -1,0 +1,135 @@
+// noctil-render's command line: every option of the tool's contract, and the errors that must
+// give exit code 2 instead of a wrong render.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tools/render/options.h"
+
+namespace {
+
+ParseResult parse(std::vector<const char*> args, RenderOptions* o, std::string* error = nullptr) {
+    std::string ignored;
+    args.insert(args.begin(), "noctil-render");
+    return parseRenderOptions(int(args.size()), args.data(), o, error ? error : &ignored);
+}
+
+TEST(RenderOptions, DefaultsWithOneFrame) {
+    RenderOptions o;
+    ASSERT_EQ(parse({"--at", "0"}, &o), ParseOk);
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(o.height, 720);
+    EXPECT_EQ(o.windowWidth, 1280) << "window defaults to the render size";
+    EXPECT_EQ(o.windowHeight, 720);
+    EXPECT_EQ(o.quality, 2);
+    EXPECT_EQ(o.out, "frame_%d.png");
+    EXPECT_EQ(o.at, (std::vector<int32_t>{0}));
+}
+
+TEST(RenderOptions, EveryFrameOption) {
+    RenderOptions o;
+    ASSERT_EQ(parse({"--size", "320x180", "--window", "640x360", "--quality", "low", "--from",
+                     "1000", "--to", "2000", "--fps", "25", "--out", "x/%n.png", "--video",
+                     "v.mp4", "--wav", "s.wav"},
+                    &o),
+              ParseOk);
+    EXPECT_EQ(o.width, 320);
+    EXPECT_EQ(o.height, 180);
+    EXPECT_EQ(o.windowWidth, 640);
+    EXPECT_EQ(o.windowHeight, 360);
+    EXPECT_EQ(o.quality, 0);
+    EXPECT_TRUE(o.haveRange);
+    EXPECT_EQ(o.from, 1000);
+    EXPECT_EQ(o.to, 2000);
+    EXPECT_EQ(o.fps, 25);
+    EXPECT_EQ(o.out, "x/%n.png");
+    EXPECT_EQ(o.video, "v.mp4");
+    EXPECT_EQ(o.wav, "s.wav");
+}
+
+TEST(RenderOptions, PreviewsAndQualityNames) {
+    RenderOptions o;
+    ASSERT_EQ(parse({"--mesh", "38", "--quality", "medium"}, &o), ParseOk);
+    EXPECT_EQ(o.mesh, 38);
+    EXPECT_EQ(o.quality, 1);
+    RenderOptions t;
+    ASSERT_EQ(parse({"--texture", "0", "--out", "tex_%n.png"}, &t), ParseOk);
+    EXPECT_EQ(t.texture, 0);
+    RenderOptions w;
+    ASSERT_EQ(parse({"--wav", "song.wav"}, &w), ParseOk);
+}
+
+TEST(RenderOptions, HelpWins) {
+    RenderOptions o;
+    EXPECT_EQ(parse({"--size", "1x1", "--help"}, &o), ParseHelp);
+}
+
+TEST(RenderOptions, BadCommandLinesAreErrors) {
+    const std::vector<std::vector<const char*>> bad = {
+        {},                                        // nothing to render
+        {"--frobnicate"},                          // unknown option
+        {"--at"},                                  // missing value
+        {"--at", "0,", "--out", "a.png"},          // empty item
+        {"--at", "-1"},                            // before the show
+        {"--at", "235001"},                        // after the last frame
+        {"--at", "12ms"},
+        {"--size", "320", "--at", "0"},
+        {"--size", "0x180", "--at", "0"},
+        {"--size", "320x180x2", "--at", "0"},
+        {"--window", "x", "--at", "0"},
+        {"--quality", "ultra", "--at", "0"},
+        {"--from", "0"},                           // --to missing
+        {"--to", "10"},
+        {"--from", "20", "--to", "10"},
+        {"--from", "0", "--to", "10", "--fps", "0"},
+        {"--at", "0", "--fps", "30"},              // rate without a sequence
+        {"--at", "0", "--from", "0", "--to", "5"},
+        {"--video", "v.mp4", "--at", "0"},         // video needs a sequence
+        {"--mesh", "39"},
+        {"--texture", "16"},
+        {"--mesh", "1", "--texture", "1"},
+        {"--mesh", "1", "--at", "0"},
+        {"--out", "", "--at", "0"},
+    };
+    for (const auto& args : bad) {
+        RenderOptions o;
+        std::string error;
+        std::string line;
+        for (const char* a : args) line += std::string(a) + " ";
+        EXPECT_EQ(parse(args, &o, &error), ParseError) << line;
+        EXPECT_FALSE(error.empty()) << line;
+    }
+}
+
+TEST(FrameTimes, SequenceIsInclusiveAndDoesNotDrift) {
+    RenderOptions o;
+    ASSERT_EQ(parse({"--from", "1000", "--to", "2000", "--fps", "3"}, &o), ParseOk);
+    EXPECT_EQ(frameTimes(o), (std::vector<int32_t>{1000, 1333, 1666, 2000}));
+
+    RenderOptions sixty;
+    ASSERT_EQ(parse({"--from", "0", "--to", "60000"}, &sixty), ParseOk);
+    const std::vector<int32_t> t = frameTimes(sixty);
+    ASSERT_EQ(t.size(), 3601u);
+    EXPECT_EQ(t[1], 16);
+    EXPECT_EQ(t[3], 50);
+    EXPECT_EQ(t.back(), 60000);
+
+    RenderOptions single;
+    ASSERT_EQ(parse({"--from", "5", "--to", "5"}, &single), ParseOk);
+    EXPECT_EQ(frameTimes(single), (std::vector<int32_t>{5}));
+}
+
+TEST(FrameTimes, AtListKeepsItsOrder) {
+    RenderOptions o;
+    ASSERT_EQ(parse({"--at", "900,0,235000"}, &o), ParseOk);
+    EXPECT_EQ(frameTimes(o), (std::vector<int32_t>{900, 0, 235000}));
+}
+
+TEST(Pattern, TimeIndexAndLiteralPercent) {
+    EXPECT_EQ(expandPattern("frame_%d.png", 1500, 3), "frame_1500.png");
+    EXPECT_EQ(expandPattern("seq/%n_%d.png", 0, 12), "seq/12_0.png");
+    EXPECT_EQ(expandPattern("100%%_%x%", 7, 1), "100%_%x%");
+    EXPECT_EQ(expandPattern("plain.png", 7, 1), "plain.png");
+}
+
+}  // namespace

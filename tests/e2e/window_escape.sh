@@ -1,0 +1,44 @@
+#!/bin/bash
+# Starts the show under a virtual X display, finds its window by title with xdotool, presses
+# Escape and expects exit code 0. Usage: window_escape.sh COMMAND [ARGS...] (e.g. wine noctil.exe).
+# Runs its own Xvfb unless XVFB_RUNNING is set.
+set -u
+if [ -z "${XVFB_RUNNING:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" env XVFB_RUNNING=1 bash "$0" "$@"
+fi
+title="Vey - Noctil, by Zorvan"
+timeout=${WINDOW_TIMEOUT:-90}
+
+"$@" &
+pid=$!
+wid=""
+for ((i = 0; i < timeout * 5; i++)); do
+    wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.2
+done
+if [ -z "$wid" ]; then
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    echo "FAIL: no window titled \"$title\""
+    exit 1
+fi
+[ "$(xdotool getwindowname "$wid")" = "$title" ] || { echo "FAIL: title mismatch"; exit 1; }
+
+# Press Escape until the show is gone (the first press may come before it takes focus).
+for ((i = 0; i < 60; i++)); do
+    kill -0 $pid 2>/dev/null || break
+    xdotool windowfocus "$wid" 2>/dev/null
+    xdotool key --window "$wid" Escape 2>/dev/null
+    xdotool key Escape 2>/dev/null
+    sleep 0.5
+done
+if kill -0 $pid 2>/dev/null; then
+    kill $pid; wait $pid 2>/dev/null
+    echo "FAIL: still running after Escape"
+    exit 1
+fi
+wait $pid
+rc=$?
+[ $rc = 0 ] || { echo "FAIL: exit code $rc"; exit 1; }
+echo "window found, Escape ended the show with exit code 0"

@@ -1,0 +1,51 @@
+// noctil-render: the show's content and frames, headless, on a deterministic clock.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/exit_list.h"
+#include "shell/static_init.h"
+#include "tools/render/modes.h"
+#include "tools/render/options.h"
+
+namespace {
+// Headless runs have no one to dismiss a box: platformFatal's message on standard error is it.
+void noBox(const char*, const char*) {}
+}  // namespace
+
+int main(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    switch (parseRenderOptions(argc, argv, &options, &error)) {
+        case ParseHelp:
+            std::fputs(kRenderUsage, stdout);
+            return 0;
+        case ParseError:
+            std::fprintf(stderr, "noctil-render: %s\n%s", error.c_str(), kRenderUsage);
+            return 2;
+        case ParseOk:
+            break;
+    }
+
+    // No display needed: SDL's offscreen driver on the software GL, no sound device.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    platformSetFatalBox(noBox);
+
+    // The show's own start-up, so every mode sees the same globals.
+    createExitList(processExitList());
+    runStaticConstructors(kStaticConstructors, kStaticConstructorCount);
+
+    int code = 0;
+    if (options.mesh >= 0) {
+        code = renderMeshPreview(options);
+    } else if (options.texture >= 0) {
+        code = renderTexturePreview(options);
+    } else {
+        if (!options.video.empty()) code = renderVideo(options);
+        else if (!options.at.empty() || options.haveRange) code = renderFrames(options);
+        if (code == 0 && !options.wav.empty()) code = renderWav(options);
+    }
+    exitWithCode(code);
+}

@@ -1,0 +1,196 @@
+#include "tools/render/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const char kRenderUsage[] =
+    "usage: noctil-render [options]\n"
+    "  --size WxH            render size (default 1280x720)\n"
+    "  --window WxH          window (presented) size (default: the render size)\n"
+    "  --quality Q           low | medium | high (default high)\n"
+    "  --at MS[,MS...]       render one frame at each of these show times\n"
+    "  --from MS --to MS     render a fixed-rate sequence between two show times (inclusive)\n"
+    "  --fps N               frame rate of a sequence (default 60)\n"
+    "  --out PATTERN         PNG output; %d becomes the frame's show time in ms, %n its index\n"
+    "                        (default frame_%d.png)\n"
+    "  --video FILE          encode the sequence and the soundtrack into FILE through ffmpeg\n"
+    "  --wav FILE            write the soundtrack as 32-bit float stereo WAV at 44100 Hz\n"
+    "  --mesh N              preview mesh slot N (0-38) into --out\n"
+    "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
+    "                        %n becoming the output number\n"
+    "  --help                usage\n"
+    "Show times are 0 to 235000 ms.\n";
+
+namespace {
+
+constexpr int32_t kShowEndMs = 235000;
+constexpr int kMaxSize = 16384;
+
+// Whole decimal number in [lo, hi], nothing else in the text.
+bool parseInt(const char* text, long lo, long hi, long* out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const char* text, int* w, int* h) {
+    if (!text) return false;
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    std::string a(text, size_t(x - text));
+    long lw, lh;
+    if (!parseInt(a.c_str(), 1, kMaxSize, &lw) || !parseInt(x + 1, 1, kMaxSize, &lh)) return false;
+    *w = int(lw);
+    *h = int(lh);
+    return true;
+}
+
+bool parseTimes(const char* text, std::vector<int32_t>* out) {
+    if (!text || !*text) return false;
+    std::string all(text);
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = all.find(',', pos);
+        std::string item = all.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        long v;
+        if (!parseInt(item.c_str(), 0, kShowEndMs, &v)) return false;
+        out->push_back(int32_t(v));
+        if (comma == std::string::npos) return true;
+        pos = comma + 1;
+    }
+}
+
+}  // namespace
+
+ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* o,
+                               std::string* error) {
+    bool haveFrom = false, haveTo = false, haveFps = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "--help" || opt == "-h") return ParseHelp;
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto bad = [&](const char* what) {
+            *error = opt + (value ? std::string(" ") + value : std::string()) + ": " + what;
+            return ParseError;
+        };
+        long v;
+        if (opt == "--size") {
+            if (!parseSize(value, &o->width, &o->height)) return bad("expected WxH, 1 to 16384 each");
+        } else if (opt == "--window") {
+            if (!parseSize(value, &o->windowWidth, &o->windowHeight))
+                return bad("expected WxH, 1 to 16384 each");
+        } else if (opt == "--quality") {
+            const std::string q = value ? value : "";
+            if (q == "low") o->quality = 0;
+            else if (q == "medium") o->quality = 1;
+            else if (q == "high") o->quality = 2;
+            else return bad("expected low, medium or high");
+        } else if (opt == "--at") {
+            o->at.clear();
+            if (!parseTimes(value, &o->at)) return bad("expected show times 0-235000, comma separated");
+        } else if (opt == "--from") {
+            if (!parseInt(value, 0, kShowEndMs, &v)) return bad("expected a show time 0-235000");
+            o->from = int32_t(v);
+            haveFrom = true;
+        } else if (opt == "--to") {
+            if (!parseInt(value, 0, kShowEndMs, &v)) return bad("expected a show time 0-235000");
+            o->to = int32_t(v);
+            haveTo = true;
+        } else if (opt == "--fps") {
+            if (!parseInt(value, 1, 1000, &v)) return bad("expected a frame rate 1-1000");
+            o->fps = int(v);
+            haveFps = true;
+        } else if (opt == "--out") {
+            if (!value || !*value) return bad("expected a file pattern");
+            o->out = value;
+        } else if (opt == "--video") {
+            if (!value || !*value) return bad("expected a file name");
+            o->video = value;
+        } else if (opt == "--wav") {
+            if (!value || !*value) return bad("expected a file name");
+            o->wav = value;
+        } else if (opt == "--mesh") {
+            if (!parseInt(value, 0, 38, &v)) return bad("expected a mesh slot 0-38");
+            o->mesh = int(v);
+        } else if (opt == "--texture") {
+            if (!parseInt(value, 0, 15, &v)) return bad("expected a texture recipe 0-15");
+            o->texture = int(v);
+        } else {
+            *error = opt + ": unknown option";
+            return ParseError;
+        }
+        ++i;  // every option but --help takes a value
+    }
+
+    if (o->windowWidth == 0) {
+        o->windowWidth = o->width;
+        o->windowHeight = o->height;
+    }
+    if (haveFrom != haveTo) {
+        *error = "--from and --to go together";
+        return ParseError;
+    }
+    o->haveRange = haveFrom;
+    if (o->haveRange && o->from > o->to) {
+        *error = "--from must not be after --to";
+        return ParseError;
+    }
+    const bool frames = !o->at.empty() || o->haveRange;
+    if (!o->at.empty() && o->haveRange) {
+        *error = "give either --at or --from/--to";
+        return ParseError;
+    }
+    if (haveFps && !o->haveRange) {
+        *error = "--fps needs --from/--to";
+        return ParseError;
+    }
+    if (!o->video.empty() && !o->haveRange) {
+        *error = "--video needs --from/--to";
+        return ParseError;
+    }
+    const bool preview = o->mesh >= 0 || o->texture >= 0;
+    if (o->mesh >= 0 && o->texture >= 0) {
+        *error = "give either --mesh or --texture";
+        return ParseError;
+    }
+    if (preview && (frames || !o->video.empty() || !o->wav.empty())) {
+        *error = "--mesh and --texture are previews on their own: no frames, --video or --wav";
+        return ParseError;
+    }
+    if (!preview && !frames && o->wav.empty()) {
+        *error = "nothing to render: give --at, --from/--to, --wav, --mesh or --texture";
+        return ParseError;
+    }
+    return ParseOk;
+}
+
+std::vector<int32_t> frameTimes(const RenderOptions& o) {
+    if (!o.haveRange) return o.at;
+    std::vector<int32_t> times;
+    // Times from the frame index, so rounding never accumulates over a long sequence.
+    for (int64_t i = 0;; ++i) {
+        const int64_t t = o.from + i * 1000 / o.fps;
+        if (t > o.to) break;
+        times.push_back(int32_t(t));
+    }
+    return times;
+}
+
+std::string expandPattern(const std::string& pattern, int32_t timeMs, int index) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            const char c = pattern[i + 1];
+            if (c == 'd') { out += std::to_string(timeMs); ++i; continue; }
+            if (c == 'n') { out += std::to_string(index); ++i; continue; }
+            if (c == '%') { out += '%'; ++i; continue; }
+        }
+        out += pattern[i];
+    }
+    return out;
+}

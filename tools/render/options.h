@@ -1,0 +1,17 @@
+// Command line of noctil-render.
+#pragma once
+#include <string>
+
+#include "tools/render/modes.h"
+
+enum ParseResult { ParseOk, ParseHelp, ParseError };
+
+// Fills options from argv[1..]; on ParseError *error says what is wrong.
+ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
+                               std::string* error);
+
+// Show times of the frames to render: the --at list, else the fixed-rate sequence
+// from, from + 1000/fps, ... up to and including to.
+std::vector<int32_t> frameTimes(const RenderOptions& options);
+
+extern const char kRenderUsage[];

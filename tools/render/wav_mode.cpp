@@ -1,0 +1,9 @@
+// The --wav mode is not available yet: its subsystem replaces this file with the real mode.
+#include <cstdio>
+
+#include "tools/render/modes.h"
+
+int renderWav(const RenderOptions&) {
+    std::fprintf(stderr, "noctil-render: --wav is not available yet\n");
+    return 1;
+}
