@@ -114,7 +114,8 @@ void recipe3Texel(const TexelContext& c, float* out) {
     writeSurface(out, surface(vec3(0.8f), vec3(0.04f), 0.6f, height), 12);
 }
 
-// Yellow tiles with a dark blue slanted stripe band across the middle.
+// Yellow tiles with a dark blue band along the top and bottom edges (one band across the
+// seam), broken by slanted yellow stripes.
 void recipe4Texel(const TexelContext& c, float* out) {
     const float u = c.u, v = c.v;
     const float A = bandNoise(4.0f * v + 0.2f, uvOf(c));
@@ -217,8 +218,8 @@ float recipe12V(float v) {
     return v < 0.2f ? 0.5f * v : lerpf(0.1f, 1.0f, linstep(0.2f, 1.0f, v));
 }
 
-// Column from base to capital: mouldings and a wave band at the foot, fluted shaft, rough
-// capital, metal inlays in cells along the shaft.
+// Column from foot to capital: mouldings and a wave band at the foot, twelve flutes up the
+// shaft, a rough capital, metal inlay lines following contours of a cell pattern.
 void recipe12Texel(const TexelContext& c, float* out) {
     const float U = 0.5f * c.u;
     const float V = recipe12V(c.v);
