@@ -1,0 +1,197 @@
+#include "gpu/draw.h"
+
+#include <cstdint>
+
+// ---- material -------------------------------------------------------------------------------
+
+Material::Material() : blend(kBlendOff), polygonMode(GL_FILL), program(-1) {
+    arrayCreate(uniforms, kUniformListCapacity);
+}
+
+Material::Material(const Material& other) : Material() { *this = other; }
+
+Material& Material::operator=(const Material& other) {
+    if (this == &other) return *this;
+    blend = other.blend;
+    polygonMode = other.polygonMode;
+    program = other.program;
+    arrayAssignFrom(uniforms, other.uniforms);
+    return *this;
+}
+
+Material::~Material() { arrayRelease(uniforms); }
+
+// ---- vertex buffers -------------------------------------------------------------------------
+
+static const GLenum kAttributeTypes[4] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_INT, GL_FLOAT};
+static const int32_t kAttributeSizes[4] = {1, 1, 4, 4};
+
+int32_t newVertexBuffer(GpuDevice* device) {
+    VertexBuffer entry = {};
+    gl.glGenBuffers(1, &entry.vertexBuffer);
+    gl.glGenBuffers(1, &entry.indexBuffer);
+    arrayAppend(device->vertexBuffers, entry);
+    return device->vertexBuffers.count - 1;
+}
+
+// Uploads into `name` on `target`, then restores the buffer that was bound there.
+static void uploadStatic(GLenum target, GLenum bindingQuery, GLuint name, const void* data,
+                         int32_t bytes) {
+    GLint previous = 0;
+    gl.glGetIntegerv(bindingQuery, &previous);
+    gl.glBindBuffer(target, name);
+    gl.glBufferData(target, bytes, data, GL_STATIC_DRAW);
+    gl.glBindBuffer(target, static_cast<GLuint>(previous));
+}
+
+int32_t uploadVertexBuffer(GpuDevice* device, int32_t index, const VertexAttribute* layout,
+                           int32_t attributeCount, int32_t stride, const void* vertices,
+                           int32_t vertexBytes, const void* indices, int32_t indexBytes) {
+    VertexBuffer* entry = &device->vertexBuffers.items[index];
+    entry->layout = layout;
+    entry->attributeCount = attributeCount;
+    entry->stride = stride;
+    uploadStatic(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, entry->vertexBuffer, vertices,
+                 vertexBytes);
+    entry->indexType = GL_UNSIGNED_INT;
+    entry->indexed = false;
+    if (indices && indexBytes) {
+        // The element binding belongs to the vertex input the draw set up; keep it as it was.
+        uploadStatic(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                     entry->indexBuffer, indices, indexBytes);
+        entry->indexed = true;
+    }
+    return index;
+}
+
+const VertexAttribute kQuadLayout[2] = {{"D_", 2, 3}, {"F_", 2, 3}};
+
+GpuMesh buildFullScreenQuad(GpuDevice* device) {
+    static const float vertices[6 * 4] = {
+        0, 0, 0, 1,  //
+        0, 1, 0, 0,  //
+        1, 1, 1, 0,  //
+        1, 1, 1, 0,  //
+        1, 0, 1, 1,  //
+        0, 0, 0, 1,  //
+    };
+    int32_t index = newVertexBuffer(device);
+    uploadVertexBuffer(device, index, kQuadLayout, 2, 16, vertices, sizeof vertices, nullptr, 0);
+    return {index, 6, 0};
+}
+
+// ---- draw -----------------------------------------------------------------------------------
+
+static void setUpVertexInput(GpuDevice* device, int32_t index) {
+    int32_t firstUnused = 0;
+    if (index >= 0) {
+        const VertexBuffer& vb = device->vertexBuffers.items[index];
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vb.vertexBuffer);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, vb.indexed ? vb.indexBuffer : 0);
+        uintptr_t offset = 0;
+        for (int32_t i = 0; i < vb.attributeCount; ++i) {
+            const VertexAttribute& a = vb.layout[i];
+            GLuint location = static_cast<GLuint>(i);
+            gl.glEnableVertexAttribArray(location);
+            gl.glVertexAttribPointer(location, a.components, kAttributeTypes[a.type], GL_FALSE,
+                                     vb.stride, reinterpret_cast<const void*>(offset));
+            device->attributeEnabled[i] = true;
+            offset += static_cast<uintptr_t>(a.components * kAttributeSizes[a.type]);
+        }
+        firstUnused = vb.attributeCount;
+    } else {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    for (int32_t i = firstUnused; i < kGpuVertexAttributes; ++i) {
+        if (!device->attributeEnabled[i]) continue;
+        gl.glDisableVertexAttribArray(static_cast<GLuint>(i));
+        device->attributeEnabled[i] = false;
+    }
+    device->currentVertexBuffer = index;
+}
+
+static void applyRenderState(const RenderState& state) {
+    if (state.cullFace != 0) {
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(state.cullFace);
+    } else {
+        gl.glDisable(GL_CULL_FACE);
+    }
+    if (state.depthFunc == GL_LEQUAL && !state.depthWrite) {
+        gl.glDisable(GL_DEPTH_TEST);
+    } else {
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthFunc(state.depthFunc);
+        gl.glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+    }
+    if (state.clipPlane)
+        gl.glEnable(GL_CLIP_DISTANCE0);
+    else
+        gl.glDisable(GL_CLIP_DISTANCE0);
+}
+
+static void applyBlend(const BlendState& blend) {
+    if (blend == kBlendOff) {
+        gl.glDisable(GL_BLEND);
+        return;
+    }
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(blend.rgbSource, blend.rgbDestination, blend.alphaSource,
+                           blend.alphaDestination);
+    gl.glBlendEquationSeparate(blend.rgbEquation, blend.alphaEquation);
+}
+
+void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& target,
+              const RenderState& state, const GpuMesh& mesh) {
+    if (mesh.vertexBuffer != device->currentVertexBuffer) setUpVertexInput(device, mesh.vertexBuffer);
+
+    if (material.program != device->currentProgram) {
+        GLuint name = material.program < 0 ? 0 : device->programs.items[material.program].program;
+        gl.glUseProgram(name);
+        device->currentProgram = material.program;
+    }
+
+    applyUniforms(device, material.uniforms);
+    bindFramebuffer(device, target);
+
+    int32_t* vp = device->viewport;
+    if (vp[0] != target.x || vp[1] != target.y || vp[2] != target.width ||
+        vp[3] != target.height) {
+        gl.glViewport(target.x, target.y, target.width, target.height);
+        vp[0] = target.x;
+        vp[1] = target.y;
+        vp[2] = target.width;
+        vp[3] = target.height;
+    }
+
+    if (material.polygonMode != device->polygonMode) {
+        gl.glPolygonMode(GL_FRONT_AND_BACK, material.polygonMode);
+        device->polygonMode = material.polygonMode;
+    }
+
+    if (!(state == device->renderState)) {
+        applyRenderState(state);
+        device->renderState = state;
+    }
+
+    if (!(material.blend == device->blend)) {
+        applyBlend(material.blend);
+        device->blend = material.blend;
+    }
+
+    if (mesh.vertexBuffer < 0) return;
+    const VertexBuffer& vb = device->vertexBuffers.items[mesh.vertexBuffer];
+    if (mesh.instanceCount <= 1) {
+        if (vb.indexed)
+            gl.glDrawElements(GL_TRIANGLES, mesh.elementCount, vb.indexType, nullptr);
+        else
+            gl.glDrawArrays(GL_TRIANGLES, 0, mesh.elementCount);
+    } else {
+        if (vb.indexed)
+            gl.glDrawElementsInstanced(GL_TRIANGLES, mesh.elementCount, vb.indexType, nullptr,
+                                       mesh.instanceCount);
+        else
+            gl.glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.elementCount, mesh.instanceCount);
+    }
+}

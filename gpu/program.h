@@ -1,0 +1,104 @@
+// Shader sources, the program table, compile and link, uniforms and the standard uniform sets.
+#pragma once
+#include <cstdint>
+
+#include "core/math.h"
+#include "gpu/camera.h"
+#include "gpu/device.h"
+
+// ---- sources and programs -------------------------------------------------------------------
+
+constexpr int kShaderSourceCount = 31;
+// The embedded GLSL texts, each beginning with "#version 330"; null for a source not written yet.
+extern const char* const kShaderSources[kShaderSourceCount];
+
+struct ProgramRow {
+    int32_t slot;
+    int32_t vertexSource;
+    int32_t fragmentSource;
+};
+constexpr int kProgramCount = 26;
+extern const ProgramRow kProgramTable[kProgramCount];
+
+// The show's programs: slot i holds a device program index, or -1 while its sources are missing.
+struct ProgramSet {
+    GpuDevice* device;
+    int32_t programs[kProgramCount];
+};
+
+// False for a row >= 26 (nothing happens). Otherwise appends a program to the device table,
+// stores its index in the slot, compiles and links it, and returns true. A row whose sources
+// are not written yet creates no GL program; its slot holds -1 and it still returns true.
+bool buildProgram(ProgramSet* set, int32_t row);
+// Deletes the entry's program and shaders, compiles the given sources (null leaves 0), links and
+// stores the three names.
+void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
+                    const char* fragmentSource);
+GLuint compileShader(GLenum stage, const char* source);
+
+// Compile and link status are not part of the design: checks are off in the shipped build and on
+// in debug builds (or when a test turns them on). When on, every failure prints its log with the
+// program slot to standard error and is counted.
+void setShaderChecks(bool enabled);
+bool shaderChecksEnabled();
+int32_t shaderFailureCount();
+
+// ---- uniforms -------------------------------------------------------------------------------
+
+constexpr int32_t kUniformFloat = 0;
+constexpr int32_t kUniformInt = 1;
+constexpr int32_t kUniformTexture = 2;
+
+struct Uniform {
+    const char* name;    // array elements as "_E[0]" .. "_E[4]"
+    int32_t components;  // 1..4, or 16 for a 4x4 matrix
+    int32_t kind;        // kUniformFloat, kUniformInt, kUniformTexture
+    union {
+        float f[16];
+        int32_t i[16];  // integers, or the texture index (-1 = none)
+    } value;            // unused words are zero
+};
+
+constexpr int kUniformListCapacity = 64;
+using UniformList = Array<Uniform>;
+
+Uniform uniformFloat(const char* name, float x);
+Uniform uniformVec2(const char* name, float x, float y);
+Uniform uniformVec3(const char* name, float x, float y, float z);
+Uniform uniformVec3(const char* name, Vec3 v);
+Uniform uniformVec4(const char* name, float x, float y, float z, float w);
+Uniform uniformVec4(const char* name, Vec4 v);
+Uniform uniformMatrix(const char* name, const float* m16);
+Uniform uniformMatrix(const char* name, const Mat4& m);
+Uniform uniformInt(const char* name, int32_t i);
+Uniform uniformIvec2(const char* name, int32_t i, int32_t j);
+Uniform uniformTexture(const char* name, int32_t texture);
+
+UniformList& appendUniform(UniformList& list, const Uniform& uniform);
+
+// Sends every uniform of the list to the current program, in list order; locations are looked up
+// on every call. Textures take units 0, 1, 2, ... in the order they appear.
+void applyUniforms(GpuDevice* device, const UniformList& list);
+
+// ---- standard uniform sets ------------------------------------------------------------------
+
+// "A_" = seconds.
+UniformList& appendTimeUniforms(UniformList& list, int32_t timeMs);
+// "a_" = (w, h), "_z" = (1/w, 1/h), "_f" = (0.5, 0.5).
+UniformList& appendTargetSizeUniforms(UniformList& list, int32_t width, int32_t height);
+// "_U" = screen-quad matrix, "_L" = identity.
+UniformList& appendScreenQuadUniforms(UniformList& list);
+// Screen quad plus "_y" = inverse view-projection and "_e" = camera position.
+UniformList& appendScreenCameraUniforms(UniformList& list, const CameraMatrices& camera);
+// "_K" model, "G_" view, "_U" projection, "_L" view x model, "L_" near and "K_" far from the
+// projection, "_e" camera position.
+UniformList& appendObjectCameraUniforms(UniformList& list, const CameraMatrices& camera,
+                                        const Mat4& model);
+// "_H" = colour, "_I" = strength.
+UniformList& appendFogUniforms(UniformList& list, Vec3 colour, float strength);
+// "_b" = ambient, then per light "_E[i]", "_B[i]", "_C[i]", "_F[i]"; for lights whose colour is
+// not zero also "_J[i]" = lightCameras[i].viewProjection x m (when lightCameras is given) and
+// "e_[i]" = shadowMaps[i] (when shadowMaps is given).
+UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
+                                 const CameraMatrices* lightCameras, const int32_t* shadowMaps,
+                                 const Mat4& m);

@@ -1,0 +1,177 @@
+#include "gpu/texture.h"
+
+#include <cmath>
+#include "core/memory.h"
+
+#include "core/math.h"
+#include "core/task_pool.h"
+
+const TextureFormat kTextureFormats[kTextureFormatCount] = {
+    {GL_STENCIL_INDEX, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE},
+    {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE},
+    {GL_DEPTH_STENCIL, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8},
+    {GL_R8, GL_RED, GL_UNSIGNED_BYTE},
+    {GL_RG8, GL_RG, GL_UNSIGNED_BYTE},
+    {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
+    {GL_RGBA16, GL_RGBA, GL_UNSIGNED_BYTE},
+    {GL_R16F, GL_RED, GL_FLOAT},
+    {GL_RG16F, GL_RG, GL_FLOAT},
+    {GL_RGBA16F, GL_RGBA, GL_FLOAT},
+    {GL_R32F, GL_RED, GL_FLOAT},
+    {GL_RG32F, GL_RG, GL_FLOAT},
+    {GL_RGBA32F, GL_RGBA, GL_FLOAT},
+    {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV},
+    {GL_COMPRESSED_RGBA, GL_RGBA, 0},
+};
+
+const TextureSampling kSamplingGenerated = {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 8.0f,
+                                            GL_REPEAT,               GL_REPEAT, GL_REPEAT};
+const TextureSampling kSamplingRenderTarget = {GL_LINEAR,        GL_LINEAR,        1.0f,
+                                               GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER,
+                                               GL_CLAMP_TO_BORDER};
+
+int32_t newTexture(GpuDevice* device) {
+    Texture entry = {};
+    gl.glGenTextures(1, &entry.name);
+    arrayAppend(device->textures, entry);
+    return device->textures.count - 1;
+}
+
+int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,
+                      int32_t format, const void* pixels, const TextureSampling& sampling) {
+    Texture* texture = &device->textures.items[index];
+    const TextureFormat& row = kTextureFormats[format];
+    texture->width = width;
+    texture->height = height;
+    texture->target = GL_TEXTURE_2D;
+    texture->pixelFormat = row.pixelFormat;
+
+    GLint previous = 0;
+    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    gl.glBindTexture(GL_TEXTURE_2D, texture->name);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(row.internalFormat), width, height, 0,
+                    row.pixelFormat, row.pixelType, pixels);
+    if (pixels) {
+        // The mipmapped filters other than nearest-mipmap-nearest have the higher enum values.
+        if (sampling.minFilter >= GL_LINEAR_MIPMAP_NEAREST) gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                           static_cast<GLint>(sampling.minFilter));
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                           static_cast<GLint>(sampling.magFilter));
+        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
+    } else {
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 2.0f);
+    }
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(sampling.wrapS));
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(sampling.wrapT));
+    gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return index;
+}
+
+int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
+                                  int32_t format) {
+    return defineTexture(device, newTexture(device), width, height, format, nullptr,
+                         kSamplingRenderTarget);
+}
+
+int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count) {
+    FramebufferEntry entry = {};
+    entry.width = device->textures.items[textures[0]].width;
+    entry.height = device->textures.items[textures[0]].height;
+    gl.glGenFramebuffers(1, &entry.name);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, entry.name);
+
+    GLenum drawBuffers[kGpuTextureUnits];
+    GLsizei drawBufferCount = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const Texture& texture = device->textures.items[textures[p]];
+        GLenum attachment;
+        switch (texture.pixelFormat) {
+            case GL_STENCIL_INDEX: attachment = GL_STENCIL_ATTACHMENT; break;
+            case GL_DEPTH_COMPONENT: attachment = GL_DEPTH_ATTACHMENT; break;
+            case GL_DEPTH_STENCIL: attachment = GL_DEPTH_STENCIL_ATTACHMENT; break;
+            default:
+                // Numbered by list position: a depth texture first makes this attachment 1.
+                attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(p);
+                drawBuffers[drawBufferCount++] = attachment;
+                break;
+        }
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name, 0);
+    }
+    gl.glDrawBuffers(drawBufferCount, drawBuffers);
+
+    arrayAppend(device->framebuffers, entry);
+    device->currentFramebuffer = device->framebuffers.count - 1;
+    return device->currentFramebuffer;
+}
+
+void bindFramebuffer(GpuDevice* device, const RenderTarget& target) {
+    if (device->currentFramebuffer == target.framebuffer) return;
+    GLuint name = target.framebuffer < 0 ? 0 : device->framebuffers.items[target.framebuffer].name;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, name);
+    device->currentFramebuffer = target.framebuffer;
+}
+
+void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture) {
+    if (device->boundTextures[unit] == texture) return;
+    gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    if (texture < 0) {
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        const Texture& entry = device->textures.items[texture];
+        gl.glBindTexture(entry.target, entry.name);
+    }
+    device->boundTextures[unit] = texture;
+}
+
+void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float green,
+                 float blue) {
+    bindFramebuffer(device, target);
+    gl.glClearColor(red, green, blue, 0.0f);
+    gl.glDepthMask(GL_TRUE);
+    device->renderState.depthWrite = true;
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown) {
+    int32_t s = n * qualityUp / qualityDown;
+    return s < 1 ? 1 : s;
+}
+
+int32_t generatedTextureSize(int32_t recipe, int32_t qualityUp, int32_t qualityDown) {
+    if (recipe == 0) return 256;
+    if (recipe == 5) return scaledSize(128, qualityUp, qualityDown);
+    if (recipe == 12) return scaledSize(1024, qualityUp, qualityDown);
+    return scaledSize(512, qualityUp, qualityDown);
+}
+
+void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
+                   uint8_t* rgba) {
+    int32_t texels = image.width * image.height;
+    const float* source = image.pixels + channelOffset;
+    for (int32_t t = 0; t < texels; ++t, source += image.channels, rgba += 4) {
+        for (int32_t c = 0; c < 4; ++c) {
+            rgba[c] = c < channelCount
+                          ? static_cast<uint8_t>(std::floor(saturate(source[c]) * 255.0f))
+                          : 0;
+        }
+    }
+}
+
+void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
+                      int32_t outputCount, int32_t indices[kTexturesPerSet]) {
+    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = newTexture(device);
+    uint8_t* staging = static_cast<uint8_t*>(
+        heapAllocate(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4));
+    int32_t offset = 0;
+    for (int32_t i = 0; i < outputCount; ++i) {
+        convertTexels(image, offset, channelCounts[i], staging);
+        defineTexture(device, indices[i], image.width, image.height, kFormatRgba8, staging,
+                      kSamplingGenerated);
+        offset += channelCounts[i];
+    }
+    heapFree(staging);
+}

@@ -1,0 +1,82 @@
+// Textures, framebuffers and render targets: creation from the format table, the texture-unit
+// and framebuffer binding caches, clearing, quality-scaled sizes and the upload of generated
+// images.
+#pragma once
+#include <cstdint>
+
+#include "gpu/device.h"
+
+struct TextureImage;
+
+struct TextureFormat {
+    GLenum internalFormat;
+    GLenum pixelFormat;
+    GLenum pixelType;
+};
+constexpr int kTextureFormatCount = 16;
+extern const TextureFormat kTextureFormats[kTextureFormatCount];
+
+// Format indices the show uses.
+constexpr int32_t kFormatDepth = 1;     // GL_DEPTH_COMPONENT
+constexpr int32_t kFormatRgba8 = 6;     // GL_RGBA8
+constexpr int32_t kFormatRg32f = 12;    // GL_RG32F
+constexpr int32_t kFormatRgba32f = 13;  // GL_RGBA32F
+constexpr int32_t kFormatR11g11b10f = 14;
+
+struct TextureSampling {
+    GLenum minFilter;
+    GLenum magFilter;
+    float anisotropy;
+    GLenum wrapR;  // cube maps only; never applied
+    GLenum wrapS;
+    GLenum wrapT;
+};
+extern const TextureSampling kSamplingGenerated;     // mipmapped, repeating, anisotropy 8
+extern const TextureSampling kSamplingRenderTarget;  // linear, clamped to the border
+
+// Where a draw or clear goes: framebuffer index (-1 = the window) and the viewport.
+struct RenderTarget {
+    int32_t framebuffer;
+    int32_t x, y, width, height;
+};
+
+// Appends an entry with a fresh GL texture name and zero size; returns its index.
+int32_t newTexture(GpuDevice* device);
+// Sizes the entry and gives GL its image (pixels may be null: then linear filtering, anisotropy
+// 2 and no mipmaps whatever the sampling says). Mipmaps only for a minifying filter of
+// GL_LINEAR_MIPMAP_NEAREST or above. The texture bound before stays bound; the unit cache is
+// not changed.
+int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,
+                      int32_t format, const void* pixels, const TextureSampling& sampling);
+// New texture defined without pixels with the render-target sampling.
+int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
+                                  int32_t format);
+// Framebuffer of `count` textures; colour attachments are numbered by list position. The new
+// framebuffer stays bound (and cached).
+int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count);
+
+// Through the device cache: no GL call when the cache already holds the value.
+void bindFramebuffer(GpuDevice* device, const RenderTarget& target);
+void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture);  // -1 unbinds
+
+// Clears colour (alpha always 0) and depth of the target; turns depth writes on (recorded in
+// the cache). The viewport is not touched.
+void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float green,
+                 float blue);
+
+// max(1, n * up / down) in integer arithmetic.
+int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown);
+// Side of the square images of recipe 0..15 at a quality.
+int32_t generatedTextureSize(int32_t recipe, int32_t qualityUp, int32_t qualityDown);
+
+// Channels [offset, offset + count) of every texel as 8-bit RGBA, row by row: floor(saturate(s)
+// * 255) per present channel, 0 for the missing ones (so fewer than four channels give alpha 0).
+void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
+                   uint8_t* rgba);
+
+constexpr int kTexturesPerSet = 8;
+// Uploads a finished generated image: makes 8 new texture entries (their indices go to
+// `indices`), then defines output i from the next channelCounts[i] channels as RGBA8 with the
+// generated-image sampling. Outputs beyond `outputCount` stay empty entries.
+void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
+                      int32_t outputCount, int32_t indices[kTexturesPerSet]);
