@@ -95,6 +95,19 @@ enum WindowStep {
 const char* windowStepMessage(int step);
 void platformForceWindowFailure(int step);
 
-// Input a user could give the display window, posted as the system would post it.
-enum TestInput { TestInputEscape, TestInputOtherKey, TestInputClose };
+// Input a user or the system could give the display window, posted as the system would post it
+// (TestInputQuit posts the quit message itself).
+enum TestInput { TestInputEscape, TestInputOtherKey, TestInputClose, TestInputQuit };
 void platformPostTestInput(DisplayWindow* window, TestInput input);
+
+// What the system knows about a display window, for tests. Fields a backend has no notion of
+// (class and native styles on SDL) are 0.
+struct WindowFacts {
+    char title[64];
+    char className[32];
+    int clientX, clientY, clientWidth, clientHeight;  // client area in desktop coordinates
+    bool borderless;  // no caption or frame
+    bool resizable;
+    uint32_t classStyle, style, exStyle;
+};
+bool platformWindowFacts(DisplayWindow* window, WindowFacts* out);

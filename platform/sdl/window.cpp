@@ -124,7 +124,9 @@ void* platformGLProc(const char* name) {
 void platformPostTestInput(DisplayWindow* window, TestInput input) {
     SDL_Event e{};
     Uint32 id = SDL_GetWindowID(window->window);
-    if (input == TestInputClose) {
+    if (input == TestInputQuit) {
+        e.type = SDL_QUIT;
+    } else if (input == TestInputClose) {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = id;
         e.window.event = SDL_WINDOWEVENT_CLOSE;
@@ -136,6 +138,18 @@ void platformPostTestInput(DisplayWindow* window, TestInput input) {
         e.key.keysym.scancode = input == TestInputEscape ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_A;
     }
     SDL_PushEvent(&e);
+}
+
+bool platformWindowFacts(DisplayWindow* window, WindowFacts* out) {
+    SDL_memset(out, 0, sizeof(*out));
+    if (!window || !window->window) return false;
+    SDL_strlcpy(out->title, SDL_GetWindowTitle(window->window), sizeof(out->title));
+    SDL_GetWindowPosition(window->window, &out->clientX, &out->clientY);
+    SDL_GetWindowSize(window->window, &out->clientWidth, &out->clientHeight);
+    const Uint32 flags = SDL_GetWindowFlags(window->window);
+    out->borderless = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    out->resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+    return true;
 }
 
 [[noreturn]] void platformFatal(const char* text) {

@@ -84,14 +84,43 @@ TEST_F(WindowTest, PumpReportsQuitOnlyForEscapeAndClose) {
     EXPECT_FALSE(platformPumpMessages(window));
 }
 
-TEST_F(WindowTest, QuitStopsThePumpBeforeLaterMessages) {
-    // Escape posts quit behind the close; the first pump stops at the first quit, so the
-    // second one still finds the other.
-    platformPostTestInput(window, TestInputClose);
+TEST_F(WindowTest, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
+    // The Escape behind the quit must survive the first pump: the second pump handles it (and
+    // so sees a quit again); only the third finds the queue empty.
+    platformPostTestInput(window, TestInputQuit);
     platformPostTestInput(window, TestInputEscape);
     EXPECT_FALSE(platformPumpMessages(window));
     EXPECT_FALSE(platformPumpMessages(window));
     EXPECT_TRUE(platformPumpMessages(window));
+}
+
+struct FactsCase {
+    const char* name;
+    int width, height, left, top, monitorWidth, monitorHeight;
+    bool fullscreen;
+    int x, y;
+};
+
+TEST(WindowCreate, ClientAreaTitleAndFrameFollowTheMode) {
+    const FactsCase cases[] = {
+        {"windowed centred", 320, 180, 0, 0, 1024, 768, false, 352, 294},
+        {"windowed larger than the monitor", 1100, 800, 0, 0, 1024, 768, false, -38, -16},
+        {"full screen over the monitor", 1024, 768, 0, 0, 1024, 768, true, 0, 0},
+    };
+    for (const FactsCase& c : cases) {
+        DisplayWindow* w = platformCreateWindow(c.width, c.height, c.left, c.top, c.monitorWidth,
+                                                c.monitorHeight, c.fullscreen);
+        WindowFacts f{};
+        ASSERT_TRUE(platformWindowFacts(w, &f)) << c.name;
+        EXPECT_STREQ(f.title, "Vey - Noctil, by Zorvan") << c.name;
+        EXPECT_EQ(f.clientWidth, c.width) << c.name;
+        EXPECT_EQ(f.clientHeight, c.height) << c.name;
+        EXPECT_EQ(f.clientX, c.x) << c.name;
+        EXPECT_EQ(f.clientY, c.y) << c.name;
+        EXPECT_EQ(f.borderless, c.fullscreen) << c.name;
+        EXPECT_FALSE(f.resizable) << c.name;
+        platformDestroyWindow(w);
+    }
 }
 
 TEST(WindowCreate, TwoWindowsInTurnEachGetAContext) {

@@ -40,6 +40,13 @@ TEST(ExitList, DropsRegistrationsPastTheLastSlot) {
     EXPECT_EQ(gTrace, std::string(kExitListSlots - 1, 'a') + "b");
 }
 
+// -1 as the parent sees it: the full 32-bit code on Windows, its low byte elsewhere.
+#if defined(_WIN32)
+constexpr int kMinusOneExitStatus = -1;
+#else
+constexpr int kMinusOneExitStatus = 255;
+#endif
+
 void sayFirst() { std::fputs("first,", stderr); }
 void saySecond() { std::fputs("second.", stderr); }
 
@@ -61,7 +68,7 @@ TEST(ProcessEnd, AbstractCallEndsWithMinusOneWithoutTheList) {
             registerAtExit(sayFirst);
             abstractCall();
         },
-        ::testing::ExitedWithCode(255), "^$");
+        ::testing::ExitedWithCode(kMinusOneExitStatus), "^$");
 }
 
 TEST(StaticConstruction, RunsInTableOrderSkippingNulls) {
