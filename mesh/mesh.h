@@ -40,8 +40,11 @@ inline int32_t faceCount(const Mesh& mesh) { return mesh.indices.count / 4; }
 // ---- pool -----------------------------------------------------------------------------------
 
 struct MeshPool {
-    Mesh meshes[kScratchMeshCount];
+    // Counted before the meshes, so that a builder taking one too many runs off the end of the
+    // pool (visible to the sanitizer) instead of clearing this count, and the count still shows
+    // how many were taken.
     int32_t taken;  // handed out in the current build
+    Mesh meshes[kScratchMeshCount];
 };
 
 // Allocates every scratch mesh at full capacity; done once, kept until exit.
