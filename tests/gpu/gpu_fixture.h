@@ -1,5 +1,6 @@
-// Shared test set-up: a small headless window with a GL context per test (so GL state never
-// leaks between tests), a device set up on it, and the call recorder over both GL tables.
+// Shared test set-up: one small headless window with its GL context for the whole run (window
+// creation is slow under Wine), the GL state put back to a fresh context's defaults before each
+// test, a device set up on it, and the call recorder over both GL tables.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,15 +17,41 @@ using Names = std::vector<std::string>;
 class GpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = platformCreateWindow(64, 64, 0, 0, 1024, 768, false);
+        static DisplayWindow* shared = platformCreateWindow(64, 64, 0, 0, 1024, 768, false);
+        window = shared;
         setupDevice(&device);
+        resetGlState();
         glRecorderStart();
         glRecorderClear();
     }
     void TearDown() override {
         glRecorderStop();
         releaseDevice(&device);
-        platformDestroyWindow(window);
+    }
+
+    // What earlier tests may have changed, back to the defaults the device cache assumes.
+    static void resetGlState() {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.glUseProgram(0);
+        for (GLenum unit = 0; unit < 16; ++unit) {
+            gl.glActiveTexture(GL_TEXTURE0 + unit);
+            gl.glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (GLuint i = 0; i < 16; ++i) gl.glDisableVertexAttribArray(i);
+        for (GLenum cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_CLIP_DISTANCE0}) gl.glDisable(cap);
+        gl.glCullFace(GL_BACK);
+        gl.glDepthFunc(GL_LESS);
+        gl.glDepthMask(GL_TRUE);
+        gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        gl.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        gl.glViewport(0, 0, 64, 64);
+        gl.glClearColor(0, 0, 0, 0);
+        while (gl.glGetError() != GL_NO_ERROR) {
+        }
     }
 
     // Names of the calls recorded since the last clear, in order.
