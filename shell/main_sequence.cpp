@@ -72,6 +72,8 @@ void chooseLaunchSettings(LaunchSettings* settings) {
 
 int runMainSequence(const ShellHooks* hooks) {
     // 1. Only accepted, fullscreen and nextControlId are defined before the dialog; zeroed.
+    // The record lives until the process ends; a repeated run (tests) replaces it.
+    if (gLaunchSettings) heapFree(gLaunchSettings);
     auto* settings = static_cast<LaunchSettings*>(heapAllocateZeroed(1, sizeof(LaunchSettings)));
     gLaunchSettings = settings;
 

@@ -22,7 +22,11 @@ static const char kTitle[] = "Vey - Noctil, by Zorvan";
 // window stay valid for the next (GPU tests open several in one run).
 static bool videoUp() {
     static bool up = false;
-    if (!up) up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!up) {
+        up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        // One load of our own, so destroying the last window never unloads the GL driver.
+        if (up) SDL_GL_LoadLibrary(nullptr);
+    }
     return up;
 }
 

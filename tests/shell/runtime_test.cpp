@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/memory.h"
 #include "shell/exit_list.h"
 #include "shell/settings.h"
 #include "shell/static_init.h"
@@ -25,6 +26,7 @@ TEST(ExitList, RunsInRegistrationOrder) {
     EXPECT_EQ(registerExitFunction(&list, a), 0);
     runExitFunctions(&list);
     EXPECT_EQ(gTrace, "baca");
+    heapFree(list.slots);
 }
 
 TEST(ExitList, DropsRegistrationsPastTheLastSlot) {
@@ -38,6 +40,7 @@ TEST(ExitList, DropsRegistrationsPastTheLastSlot) {
     EXPECT_EQ(list.count, kExitListSlots);
     runExitFunctions(&list);
     EXPECT_EQ(gTrace, std::string(kExitListSlots - 1, 'a') + "b");
+    heapFree(list.slots);
 }
 
 // -1 as the parent sees it: the full 32-bit code on Windows, its low byte elsewhere.
