@@ -1,9 +1,109 @@
-// The --texture mode is not available yet: its subsystem replaces this file with the real mode.
-#include <cstdio>
+// --texture K: generates recipe K at the chosen quality and writes each of its output textures
+// as an RGBA PNG, converted to bytes exactly as the GPU upload converts them.
+#include <png.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/task_pool.h"
+#include "texture/image.h"
+#include "texture/recipes.h"
 #include "tools/render/modes.h"
 
-int renderTexturePreview(const RenderOptions&) {
-    std::fprintf(stderr, "noctil-render: --texture is not available yet\n");
-    return 1;
+namespace {
+
+// floor(saturate(s) * 255) per channel; channels the output lacks give 0.
+void convertOutput(const TextureImage& image, int32_t firstChannel, int32_t count,
+                   std::vector<uint8_t>& rgba) {
+    const size_t texels = static_cast<size_t>(image.width) * image.height;
+    rgba.assign(texels * 4, 0);
+    for (size_t i = 0; i < texels; ++i) {
+        const float* texel = image.pixels + i * image.channels + firstChannel;
+        for (int32_t c = 0; c < count && c < 4; ++c) {
+            rgba[i * 4 + c] = static_cast<uint8_t>(std::floor(saturate(texel[c]) * 255.0f));
+        }
+    }
+}
+
+// Rows in image order (row 0 is v near 0); alpha kept, since outputs store data in it.
+bool writeRgbaPng(const std::string& path, int32_t width, int32_t height,
+                  const std::vector<uint8_t>& rgba) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < height; ++y) {
+        png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// %n is the output number. Without %n a recipe with several outputs would write them all to
+// one file, so the number then goes before the extension.
+std::string outputPath(const std::string& pattern, int32_t output, int32_t outputs) {
+    if (outputs > 1 && pattern.find("%n") == std::string::npos) {
+        std::string::size_type dot = pattern.rfind('.');
+        const std::string::size_type slash = pattern.rfind('/');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+            dot = pattern.size();
+        }
+        return expandPattern(pattern.substr(0, dot) + "_%n" + pattern.substr(dot), 0, output);
+    }
+    return expandPattern(pattern, 0, output);
+}
+
+}  // namespace
+
+int renderTexturePreview(const RenderOptions& options) {
+    const int32_t recipe = options.texture;
+    if (recipe < 0 || recipe >= kTextureRecipeCount) {
+        std::fprintf(stderr, "noctil-render: --texture takes a recipe number from 0 to %d\n",
+                     kTextureRecipeCount - 1);
+        return 2;
+    }
+    // Quality 0 low, 1 medium, 2 high: the show's size factors.
+    const int32_t q = options.quality;
+    const int32_t qualityUp = q > 1 ? 1 << (q - 1) : 1;
+    const int32_t qualityDown = q < 1 ? 1 << (1 - q) : 1;
+
+    TextureImage image = createRecipeImage(recipe, qualityUp, qualityDown);
+    const auto start = std::chrono::steady_clock::now();
+    generateRecipe(image, recipe);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+
+    const int32_t outputs = recipeOutputs(recipe);
+    std::vector<uint8_t> rgba;
+    int status = 0;
+    for (int32_t i = 0; i < outputs; ++i) {
+        convertOutput(image, i * 4, 4, rgba);
+        const std::string path = outputPath(options.out, i, outputs);
+        if (!writeRgbaPng(path, image.width, image.height, rgba)) {
+            std::fprintf(stderr, "noctil-render: could not write %s\n", path.c_str());
+            status = 1;
+            break;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    std::printf("recipe %d: %dx%d, %d output%s, generated in %.1f ms on %d processors\n", recipe,
+                image.width, image.height, outputs, outputs == 1 ? "" : "s", ms,
+                processorCount());
+    freeTextureImage(image);
+    return status;
 }
