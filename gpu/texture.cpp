@@ -132,6 +132,10 @@ void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float
     bindFramebuffer(device, target);
     gl.glClearColor(red, green, blue, 0.0f);
     gl.glDepthMask(GL_TRUE);
+    // Less-or-equal without writes stands for "no depth test"; with writes it would claim a
+    // depth test GL does not have, so the next draw must apply its state in full.
+    if (device->renderState.depthFunc == GL_LEQUAL && !device->renderState.depthWrite)
+        device->renderState.depthFunc = 0;
     device->renderState.depthWrite = true;
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

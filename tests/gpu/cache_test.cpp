@@ -358,6 +358,25 @@ TEST_F(DrawTest, RenderStateRules) {
     EXPECT_EQ(glError(), GL_NO_ERROR);
 }
 
+// Clearing turns depth writes on behind the cache's back; a cleared cache that held "no depth
+// test" must not let a later less-or-equal draw with writes skip enabling the test.
+TEST_F(DrawTest, ClearAfterNoDepthTestStillLetsTheDepthTestBeEnabled) {
+    draw(quad, {0, GL_LEQUAL, false, false});
+    clearTarget(&device, target, 0, 0, 0);
+    EXPECT_TRUE(device.renderState.depthWrite);
+    glRecorderClear();
+    draw(quad, {0, GL_LEQUAL, true, false});
+    EXPECT_TRUE(called("glEnable", {GL_DEPTH_TEST}));
+    EXPECT_TRUE(called("glDepthFunc", {GL_LEQUAL}));
+
+    // From a depth-tested state the clear only changes the recorded write flag.
+    draw(quad, {0, GL_LESS, false, false});
+    clearTarget(&device, target, 0, 0, 0);
+    glRecorderClear();
+    draw(quad, {0, GL_LESS, true, false});
+    EXPECT_EQ(callsOf("glEnable").size() + callsOf("glDisable").size(), 0u);
+}
+
 TEST_F(DrawTest, BlendingOffValueDisablesBlending) {
     material.blend = {GL_FUNC_ADD, GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO};
     draw(quad);
