@@ -3,10 +3,11 @@
 // from front-right-above framed by the bounding box, lit from a fixed direction. Faces seen
 // from behind (the side their normal points away from) are tinted red, so winding faults show.
 // With an --out name ending in ".obj" the slot is written as a Wavefront OBJ of its quads
-// instead.
+// instead. NOCTIL_MESH_VIEW="x,y,z" sets the direction from the object to the eye.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,10 +173,17 @@ int writePreview(int32_t slot, const RenderOptions& options, const std::string& 
     const float aspect = float(r.w) / float(r.h);
     const float halfFov = aspect >= 1.0f ? fovY * 0.5f : std::atan(std::tan(fovY * 0.5f) * aspect);
     Camera cam;
-    const Vec3 viewDir = normalize(Vec3{0.62f, 0.45f, 0.64f});
+    Vec3 viewDir = normalize(Vec3{0.62f, 0.45f, 0.64f});
+    // A reviewer may look from elsewhere: NOCTIL_MESH_VIEW="x,y,z" is the direction to the eye.
+    if (const char* view = std::getenv("NOCTIL_MESH_VIEW")) {
+        Vec3 d;
+        if (std::sscanf(view, "%f,%f,%f", &d.x, &d.y, &d.z) == 3 && length(d) > 0.0f)
+            viewDir = normalize(d);
+    }
     cam.eye = centre + viewDir * (radius / std::sin(halfFov) * 1.02f);
     cam.forward = normalize(centre - cam.eye);
-    cam.right = normalize(cross(cam.forward, Vec3{0.0f, 1.0f, 0.0f}));
+    const Vec3 worldUp = std::fabs(viewDir.y) > 0.99f ? Vec3{0.0f, 0.0f, -1.0f} : Vec3{0.0f, 1.0f, 0.0f};
+    cam.right = normalize(cross(cam.forward, worldUp));
     cam.up = cross(cam.right, cam.forward);
     cam.focal = (float(r.h) * 0.5f) / std::tan(fovY * 0.5f);
     cam.cx = float(r.w) * 0.5f;
