@@ -221,8 +221,16 @@ float figureDistance(float x, float y, float z) {
         const Vec3 ab = b - a;
         const float t = clampf(dot(P - a, ab) / dot(ab, ab), 0.0f, 1.0f);
         float s = length(P - a - ab * t);
+        const float r = lerpf(A.radius, B.radius, t);
+        // w lies in [-0.5, 1], so s cannot drop below this bound. Where the bound is clear of
+        // the running minimum, s cannot change the result and its sine and power are skipped.
+        const float closest = minf(d, minf(f, e));
+        if (s - r * (1.0f + std::fabs(seg.p2)) - 1e-4f > closest) {
+            d = closest;
+            continue;
+        }
         const float w = 0.25f + 0.75f * std::sin(2.0f * kPi * (power(t, seg.p1) - 0.25f));
-        s = s - lerpf(A.radius, B.radius, t) * (1.0f + seg.p2 * w);
+        s = s - r * (1.0f + seg.p2 * w);
         d = minf(d, minf(minf(f, e), s));
     }
     return d;
