@@ -1,49 +1,144 @@
-// The minimal frame until the content build lands: the window is cleared to a dark colour.
 #include "render/show.h"
 
-#include <cstdlib>
+#include <chrono>
+#include <new>
 
-#include "platform/platform.h"
-
-#if defined(_WIN32)
-#define SHOW_GLAPI __stdcall
-#else
-#define SHOW_GLAPI
-#endif
+#include "core/memory.h"
+#include "gpu/texture.h"
+#include "mesh/spline.h"
+#include "render/loader.h"
+#include "render/scene.h"
+#include "render/scene_slots.h"
 
 namespace {
-constexpr unsigned kColorBufferBit = 0x4000;
-using ViewportFn = void(SHOW_GLAPI*)(int, int, int, int);
-using ClearColorFn = void(SHOW_GLAPI*)(float, float, float, float);
-using ClearFn = void(SHOW_GLAPI*)(unsigned);
+
+// Scenes are constructed in one order and initialised in another (numbers by first appearance).
+constexpr int32_t kConstructionOrder[kSceneCount] = {1, 5, 2, 7, 6, 4, 3};
+constexpr int32_t kInitialisationOrder[kSceneCount] = {1, 7, 5, 2, 6, 4, 3};
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A colour texture of kind 14 and a depth texture at the render size, joined in a framebuffer.
+void createColourDepthTarget(GpuDevice* device, int32_t w, int32_t h, int32_t& colour,
+                             int32_t& depth, int32_t& framebuffer) {
+    colour = createRenderTargetTexture(device, w, h, kFormatR11g11b10f);
+    depth = createRenderTargetTexture(device, w, h, kFormatDepth);
+    const int32_t textures[2] = {colour, depth};
+    framebuffer = createFramebuffer(device, textures, 2);
+}
+
 }  // namespace
 
-struct Show {
-    GpuDevice* device;
-    DisplayConfig config;
-    ViewportFn viewport;
-    ClearColorFn clearColor;
-    ClearFn clear;
-};
-
 Show* constructShow(GpuDevice* device) {
-    auto* show = static_cast<Show*>(std::calloc(1, sizeof(Show)));
+    Show* show = new (heapAllocateZeroed(1, sizeof(Show))) Show();
     show->device = device;
+    show->drawQueue = nullptr;
+    show->meshPoolOwner.device = device;
+    createMeshPool(show->meshPoolOwner.pool);
+    show->programs.device = device;
+    for (int32_t& p : show->programs.programs) p = -1;
+    show->textureDevice = device;
+    arrayCreate(show->shots, kShotCount);
+    show->currentShot = nullptr;
+    show->reserved = 0;
+    for (Scene*& s : show->scenes) s = nullptr;
     return show;
 }
 
 Show* buildContent(Show* show, const DisplayConfig* config) {
+    GpuDevice* device = show->device;
+    ContentBuildTimes& times = contentBuildTimes();
+    Clock::time_point phase = Clock::now();
+
+    // 1-3.
     show->config = *config;
-    show->viewport = reinterpret_cast<ViewportFn>(platformGLProc("glViewport"));
-    show->clearColor = reinterpret_cast<ClearColorFn>(platformGLProc("glClearColor"));
-    show->clear = reinterpret_cast<ClearFn>(platformGLProc("glClear"));
+    const int32_t w = config->renderWidth, h = config->renderHeight;
+    show->renderWidth = w;
+    show->renderHeight = h;
+    show->drawQueue = createDrawQueue(device);
+    buildStaticSplines();
+
+    // 4. Programs: 26 ticks, each handing the set to the bar (slot 0 draws it).
+    for (int32_t row = 0; buildProgram(&show->programs, row); ++row) tickContent(&show->programs);
+    times.programs = secondsSince(phase);
+    phase = Clock::now();
+
+    // 5. Meshes: 39 ticks.
+    for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
+        buildMeshSlot(device, show->meshPoolOwner.pool, slot, gMeshSlots[slot]);
+        tickContent(nullptr);
+    }
+    times.meshes = secondsSince(phase);
+    phase = Clock::now();
+
+    // 6. Texture sets: 16 ticks.
+    for (int32_t set = 0; set < kTextureSetCount; ++set) {
+        buildTextureSet(show->textureDevice, set, config->qualityUp, config->qualityDown);
+        tickContent(nullptr);
+    }
+    times.textures = secondsSince(phase);
+    phase = Clock::now();
+
+    // 7-8. Scenes, then the shot list that points at them: 1 tick.
+    for (int32_t i = 0; i < kSceneCount; ++i) show->scenes[i] = constructScene(kConstructionOrder[i], device);
+    buildShotList(show);
+    tickContent(&show->programs);
+
+    // 9-10.
+    show->quad = buildFullScreenQuad(device);
+    createColourDepthTarget(device, w, h, show->mainColour, show->mainDepth, show->mainFramebuffer);
+    createColourDepthTarget(device, w, h, show->spareColourA, show->spareDepthA,
+                            show->spareFramebufferA);
+    createColourDepthTarget(device, w, h, show->spareColourB, show->spareDepthB,
+                            show->spareFramebufferB);
+
+    // 11-13: 2 ticks.
+    initPostChain(show->post, device, show->quad, show->programs, w, h, config->windowWidth,
+                  config->windowHeight);
+    const int32_t up = config->qualityUp, down = config->qualityDown;
+    initShadowMaps(show->shadowMaps, device, maxi(512, scaledSize(512, up, down)), show->programs,
+                   show->quad);
+    tickContent(nullptr);
+    initVolumetric(show->volumetric, device, w, h, scaledSize(16, up, down), show->quad,
+                   show->programs);
+    tickContent(nullptr);
+
+    // 14. Scene initialisers: 7 ticks.
+    const SceneInit init = {config,
+                            show->drawQueue,
+                            &show->programs,
+                            show->mainDepth,
+                            &show->shadowMaps,
+                            &show->volumetric,
+                            &show->quad,
+                            device,
+                            &show->spareColourA,
+                            &show->spareColourB,
+                            show->spareFramebufferA,
+                            show->spareFramebufferB};
+    for (int32_t number : kInitialisationOrder) {
+        initScene(number, show->scenes[sceneStorageIndex(number)], init);
+        tickContent(nullptr);
+    }
+    times.rest = secondsSince(phase);
     return show;
 }
 
-void renderFrame(Show* show, int32_t) {
-    show->viewport(0, 0, show->config.windowWidth, show->config.windowHeight);
-    show->clearColor(0.02f, 0.03f, 0.06f, 1.0f);
-    show->clear(kColorBufferBit);
+void destroyShow(Show* show) {
+    PostChain& post = show->post;
+    arrayRelease(post.bloom.material.uniforms);
+    arrayRelease(post.streaks.material.uniforms);
+    arrayRelease(post.composite.material.uniforms);
+    arrayRelease(post.antialias.material.uniforms);
+    arrayRelease(post.copy.uniforms);
+    VolumetricPass& vol = show->volumetric;
+    arrayRelease(vol.march.uniforms);
+    arrayRelease(vol.add.uniforms);
+    arrayRelease(vol.blur.material.uniforms);
+    for (BlurChain& chain : show->shadowMaps.blur) arrayRelease(chain.material.uniforms);
+    arrayRelease(show->shots);
+    releaseMeshPool(show->meshPoolOwner.pool);
 }
-
-void destroyShow(Show* show) { std::free(show); }

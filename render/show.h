@@ -1,16 +1,55 @@
-// The show as the main sequence sees it: constructed with the GPU device, built once behind the
-// loading bar, asked for one frame per show time, torn down at the end.
+// The show: the one object that owns everything the frame loop draws. The main sequence
+// constructs it with the GPU device, builds all content once behind the loading bar, asks for
+// one frame per show time and tears it down at the end.
 #pragma once
 #include <cstdint>
 
+#include "core/array.h"
+#include "gpu/camera.h"
+#include "gpu/program.h"
+#include "mesh/mesh.h"
+#include "render/frame.h"
+#include "render/lights.h"
+#include "render/post.h"
+#include "render/queue.h"
 #include "shell/settings.h"
 
-struct GpuDevice;
-struct Show;
+struct Scene;
 
+struct MeshPoolOwner {
+    GpuDevice* device;
+    MeshPool pool;  // the 32 scratch meshes every object builder uses
+};
+
+struct Show {
+    GpuDevice* device;
+    DrawQueue* drawQueue;
+    MeshPoolOwner meshPoolOwner;
+    ProgramSet programs;
+    GpuDevice* textureDevice;
+    int32_t renderWidth, renderHeight;
+    Array<Shot> shots;
+    CameraState camera;  // of the current frame
+    Shot* currentShot;
+    int32_t reserved;
+    int32_t mainColour, mainDepth, mainFramebuffer;
+    int32_t spareColourA, spareDepthA, spareColourB, spareDepthB;
+    int32_t spareFramebufferA, spareFramebufferB;
+    ShadowMaps shadowMaps;
+    VolumetricPass volumetric;
+    PostChain post;
+    Scene* scenes[kSceneCount];  // construction order: scenes 1, 5, 2, 7, 6, 4, 3
+    GpuMesh quad;                // the full-screen quad of step 9
+    DisplayConfig config;        // as handed to the build
+};
+
+// Stores the device and sets up the empty records; creates no GPU object. The show lives on
+// the heap for the whole run.
 Show* constructShow(GpuDevice* device);
-// The whole content build; the render targets are sized from the config.
+// The content build: 91 loading-bar ticks, every GPU object of the run, the scenes initialised.
 Show* buildContent(Show* show, const DisplayConfig* config);
-// Draws the frame for show time t (ms) into the window.
+// Draws the frame for show time t (ms) into the window (the main loop swaps).
 void renderFrame(Show* show, int32_t t);
+// Releases the uniform lists of the post chain, volumetric pass and shadow maps, the shot array
+// and the scratch meshes. Scenes, the draw queue and GPU objects stay (the process ends).
 void destroyShow(Show* show);

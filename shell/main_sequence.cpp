@@ -1,9 +1,11 @@
 #include "shell/main_sequence.h"
 
 #include "core/memory.h"
+#include "gpu/device.h"
 #include "platform/platform.h"
 #include "render/show.h"
 #include "shell/exit_list.h"
+#include "shell/loading_bar.h"
 #include "shell/static_init.h"
 
 LaunchSettings* gLaunchSettings = nullptr;
@@ -91,10 +93,12 @@ int runMainSequence(const ShellHooks* hooks) {
         config.windowWidth, config.windowHeight, settings->monitorLeft, settings->monitorTop,
         settings->monitorWidth, settings->monitorHeight, config.fullscreen != 0);
 
-    // 6. GPU device: created on the heap and its entry points loaded here once gpu/ lands.
-    GpuDevice* device = nullptr;
+    // 6.
+    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
+    setupDevice(device);
 
-    // 7. Loading bar: initialised here with the device, the window and the window size.
+    // 7.
+    initLoadingBar(device, window, config.windowWidth, config.windowHeight);
 
     // 8. Audio: startAudio() here once synth/audio.h lands.
 
@@ -102,7 +106,8 @@ int runMainSequence(const ShellHooks* hooks) {
     Show* show = constructShow(device);
     buildContent(show, &config);
 
-    // 10. Loading bar: switched off here.
+    // 10.
+    switchOffLoadingBar();
 
     // 11.
     const uint32_t start = hooks->clock(hooks->user);

@@ -3,6 +3,7 @@
 // include of the header that declares it) as one line in its place below.
 #include "core/camera_tracks.h"
 #include "shell/exit_list.h"
+#include "shell/loading_bar.h"
 #include "shell/static_init.h"
 
 const StaticConstructor kStaticConstructors[] = {
@@ -11,6 +12,7 @@ const StaticConstructor kStaticConstructors[] = {
     buildRotationTable,
     +[] { buildCameraTracks(registerAtExit); },  // 102 destructors, in build order
     // shell: the loading bar's material
+    constructLoadingBarMaterial,
     // shell: the setup dialog's resolution list
     // mesh: the 46 empty control-point splines and the scene and synth records
     // texture: the sqrt(2) constant of the texture generator

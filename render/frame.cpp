@@ -1,0 +1,127 @@
+#include "render/frame.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/camera_tracks.h"
+#include "mesh/spline.h"
+#include "render/scene.h"
+#include "render/show.h"
+
+// Abstract: only the scene classes render.
+void Scene::render(int32_t, const CameraState*, const RenderTarget*) {
+    std::fflush(nullptr);
+    std::_Exit(-1);
+}
+
+namespace {
+
+struct ShotRow {
+    int32_t start;
+    int32_t scene;  // 1..7
+    int32_t sceneOffset;
+};
+
+// Start (ms), scene number, scene time at the start. Each start is the sum of the durations
+// of the shots before it.
+constexpr ShotRow kShotTable[kShotCount] = {
+    {0, 1, 0},          {5650, 1, 5650},     {29400, 1, 30000},   {51200, 2, 33000},
+    {58600, 3, 500},    {65900, 3, 0},       {75150, 3, 20000},   {78900, 3, 10250},
+    {80600, 4, 0},      {85000, 4, 18000},   {88500, 4, 22500},   {92500, 4, 19000},
+    {95100, 5, 0},      {101300, 5, 28000},  {109800, 5, 80000},  {113800, 5, 90397},
+    {117300, 5, 122000}, {124300, 6, 0},     {127100, 6, 3000},   {135600, 6, 10000},
+    {139300, 6, 11000}, {146500, 6, 10000},  {153500, 6, 12000},  {159100, 6, 15500},
+    {163000, 4, 222000}, {170000, 6, 19000}, {173900, 5, 225000}, {179900, 6, 24000},
+    {183400, 5, 201000}, {188400, 7, 22000}, {191400, 7, 29500},  {197400, 7, 40000},
+    {204400, 7, 42000}, {210900, 7, 100000},
+};
+
+// Scenes are stored in the order they are constructed: 1, 5, 2, 7, 6, 4, 3.
+constexpr int32_t kStorageIndexOfScene[kSceneCount + 1] = {-1, 0, 2, 6, 5, 1, 4, 3};
+
+}  // namespace
+
+int32_t sceneStorageIndex(int32_t sceneNumber) { return kStorageIndexOfScene[sceneNumber]; }
+
+int32_t shotSceneNumber(int32_t shot) { return kShotTable[shot].scene; }
+
+int32_t shotDuration(const Shot& shot) {
+    int32_t d = trackLength(*shot.fovTrack);
+    d = maxi(d, trackLength(*shot.positionTrack));
+    return maxi(d, trackLength(*shot.rotationTrack));
+}
+
+void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]) {
+    for (int32_t i = 0; i < kShotCount; ++i) {
+        CameraShotTracks& tracks = cameraShotTracks(i);
+        const ShotRow& row = kShotTable[i];
+        const Shot shot = {row.start, row.sceneOffset, scenes[sceneStorageIndex(row.scene)],
+                           &tracks.position, &tracks.rotation, &tracks.fov};
+        arrayAppend(shots, shot);
+    }
+}
+
+void buildShotList(Show* show) { buildShotList(show->shots, show->scenes); }
+
+int32_t selectShot(const Array<Shot>& shots, int32_t t) {
+    int32_t sum = 0;
+    int32_t i = 0;
+    for (; i + 1 < shots.count; ++i) {
+        const int32_t d = shotDuration(shots.items[i]);
+        if (t < sum + d) break;
+        sum += d;
+    }
+    return i;
+}
+
+CameraState evaluateShotCamera(const Shot& shot, int32_t u) {
+    return {trackEvaluate(*shot.positionTrack, u), trackEvaluate(*shot.rotationTrack, u),
+            trackEvaluate(*shot.fovTrack, u)};
+}
+
+static Vec3 weighted(const float* v) { return Vec3{v[0], v[1], v[2]} * v[3]; }
+
+PostParameters postParameters(int32_t t) {
+    PostParameters p;
+    float key[4];
+    readFirstKey(staticSpline(41), key);
+    p.tintH = weighted(key);
+    readFirstKey(staticSpline(42), key);
+    p.tintV = weighted(key);
+    const float x = static_cast<float>(t);
+    const Vec4 bloom = evaluateVec4(staticSpline(43), x);
+    p.bloomWeight = Vec3{bloom.x, bloom.y, bloom.z} * bloom.w;
+    const Vec4 streak = evaluateVec4(staticSpline(44), x);
+    p.streakWeight = Vec3{streak.x, streak.y, streak.z} * streak.w;
+    p.fade = evaluateScalar(staticSpline(45), x);
+    return p;
+}
+
+CameraMatrices buildCameraMatrices(const CameraState& camera, float aspect, float nearPlane,
+                                   float farPlane) {
+    CameraMatrices m;
+    m.world = mat4FromQuat(camera.rotation, camera.position);
+    m.view = inverse(m.world);
+    m.projection = mat4Perspective(camera.fovY, aspect, nearPlane, farPlane);
+    m.viewProjection = m.projection * m.view;
+    return m;
+}
+
+void renderFrame(Show* show, int32_t t) {
+    const int32_t index = selectShot(show->shots, t);
+    Shot* shot = &show->shots.items[index];
+    show->currentShot = shot;
+    const int32_t u = t - shot->start;
+    show->camera = evaluateShotCamera(*shot, u);
+    const int32_t sceneTime = shot->sceneOffset + u;
+    const RenderTarget target = {show->mainFramebuffer, 0, 0, show->renderWidth,
+                                 show->renderHeight};
+    shot->scene->render(sceneTime, &show->camera, &target);
+    presentFrame(show, t);
+}
+
+void presentFrame(Show* show, int32_t t) {
+    const PostParameters p = postParameters(t);
+    runPostChain(show->post, t, show->mainColour, p.bloomWeight, p.tintH, p.tintV,
+                 p.streakWeight, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {p.fade, p.fade, p.fade});
+}

@@ -1,0 +1,59 @@
+// The frame driver: the 34 camera shots, shot selection by summed durations, the camera of the
+// frame, the show-wide post parameters, and the camera matrices every scene builds.
+#pragma once
+#include <cstdint>
+
+#include "core/array.h"
+#include "core/track.h"
+#include "gpu/camera.h"
+
+struct Scene;
+struct Show;
+
+struct Shot {
+    int32_t start;        // show time (ms) of the shot's first frame
+    int32_t sceneOffset;  // scene time at that moment
+    Scene* scene;
+    Track<Vec3>* positionTrack;
+    Track<Quat>* rotationTrack;
+    Track<float>* fovTrack;
+};
+
+constexpr int32_t kShotCount = 34;
+constexpr int32_t kSceneCount = 7;
+
+// The longest of the shot's three track lengths.
+int32_t shotDuration(const Shot& shot);
+
+// Scene numbers (1..7, by first appearance) of the shot table.
+int32_t shotSceneNumber(int32_t shot);
+// Appends the 34 shots of the shot table to shots (capacity 34); each shot's scene is taken
+// from scenes, stored in construction order (scenes 1, 5, 2, 7, 6, 4, 3).
+void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]);
+// The same for the show's shot array and scenes.
+void buildShotList(Show* show);
+
+// Walks the shots with the running sum of their durations; any time past the end stays on the
+// last shot.
+int32_t selectShot(const Array<Shot>& shots, int32_t t);
+// The shot's camera at local time u.
+CameraState evaluateShotCamera(const Shot& shot, int32_t u);
+
+// Show-wide post parameters of one frame (splines 41 to 45).
+struct PostParameters {
+    Vec3 tintH;
+    Vec3 tintV;
+    Vec3 bloomWeight;
+    Vec3 streakWeight;
+    float fade;
+};
+PostParameters postParameters(int32_t t);
+
+// Steps after the scene: the post parameters of time t and the post chain into the window.
+void presentFrame(Show* show, int32_t t);
+
+CameraMatrices buildCameraMatrices(const CameraState& camera, float aspect, float nearPlane,
+                                   float farPlane);
+
+// The index into show->scenes (construction order) of scene number 1..7.
+int32_t sceneStorageIndex(int32_t sceneNumber);

@@ -1,0 +1,49 @@
+#include "render/loader.h"
+
+#include "core/texture_image.h"
+#include "gpu/texture.h"
+#include "texture/image.h"
+#include "texture/recipes.h"
+
+MeshSlot gMeshSlots[kMeshSlotCount];
+int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
+
+static ContentTick gContentTick = nullptr;
+static ContentBuildTimes gContentBuildTimes;
+
+void setContentTick(ContentTick tick) { gContentTick = tick; }
+ContentTick contentTick() { return gContentTick; }
+void tickContent(const ProgramSet* programs) {
+    if (gContentTick) gContentTick(programs);
+}
+
+ContentBuildTimes& contentBuildTimes() { return gContentBuildTimes; }
+
+// The two GPU vertex layouts of the mesh table (all floats; attribute i feeds location i).
+static const VertexAttribute kFullLayout[4] = {{"D_", 3, 3}, {"C_", 3, 3}, {"E_", 4, 3}, {"F_", 2, 3}};
+static const VertexAttribute kCompactLayout[3] = {{"D_", 3, 3}, {"C_", 3, 3}, {"F_", 2, 3}};
+
+MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out) {
+    const MeshTableRow& row = meshTableRow(slot);
+    out.mesh.vertexBuffer = newVertexBuffer(device);
+    PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
+    out.boundsMin = packed.bounds.minimum;
+    out.boundsMax = packed.bounds.maximum;
+    const bool full = row.layout == VertexLayout::Full;
+    const int32_t stride = vertexStride(row.layout);
+    uploadVertexBuffer(device, out.mesh.vertexBuffer, full ? kFullLayout : kCompactLayout,
+                       full ? 4 : 3, stride, packed.vertices, packed.vertexCount * stride,
+                       packed.indices, packed.elementCount * static_cast<int32_t>(sizeof(int32_t)));
+    out.mesh.elementCount = packed.elementCount;
+    out.mesh.instanceCount = 0;
+    releasePackedMesh(packed);
+    return out;
+}
+
+void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown) {
+    TextureImage image = createRecipeImage(set, qualityUp, qualityDown);
+    generateRecipe(image, set);
+    const int32_t channelCounts[4] = {4, 4, 4, 4};
+    uploadTextureSet(device, image, channelCounts, recipeOutputs(set), gTextureSets[set]);
+    freeTextureImage(image);
+}

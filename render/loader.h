@@ -1,0 +1,40 @@
+// The content build's shared tables and steps: the mesh table, the texture sets, the upload of
+// one mesh slot and one texture set, and the hook through which every build step ticks the
+// loading bar.
+#pragma once
+#include <cstdint>
+
+#include "gpu/program.h"
+#include "mesh/mesh.h"
+#include "mesh/objects/objects.h"  // kMeshSlotCount and the mesh table
+#include "render/queue.h"
+
+constexpr int32_t kTextureSetCount = 16;
+constexpr int32_t kTextureSetSlots = 8;  // 0 albedo, 1 specular and roughness, 2 normal and height, 3 emissive
+constexpr int32_t kContentTicks = 91;
+
+// The global mesh table, filled by the content build; scenes address it by slot.
+extern MeshSlot gMeshSlots[kMeshSlotCount];
+// The GPU textures of texture recipe k, -1 where the recipe has no such output.
+extern int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
+
+inline const MeshSlot& meshSlot(int32_t slot) { return gMeshSlots[slot]; }
+inline int32_t textureSetTexture(int32_t set, int32_t slot) { return gTextureSets[set][slot]; }
+
+// One loading-bar step; programs is given on the steps of the program loop and of the shot list.
+using ContentTick = void (*)(const ProgramSet* programs);
+// The loading bar installs its step here; null (the default) makes ticks do nothing.
+void setContentTick(ContentTick tick);
+ContentTick contentTick();
+void tickContent(const ProgramSet* programs);
+
+// Builds mesh slot 0..38 on the pool and uploads it as triangles into a new vertex buffer.
+MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out);
+// Generates texture recipe k on all processors and uploads its outputs as texture set k.
+void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown);
+
+// Wall-clock seconds of the phases of the last content build (measured, not part of the show).
+struct ContentBuildTimes {
+    double programs, meshes, textures, rest;
+};
+ContentBuildTimes& contentBuildTimes();

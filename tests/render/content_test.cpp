@@ -1,0 +1,104 @@
+// The content build at "Low" and an odd render size: its ticks, programs, targets and the
+// frame driver over it.
+#include <gtest/gtest.h>
+
+#include "gpu/gl_recorder.h"
+#include "render/frame.h"
+#include "render/loader.h"
+#include "render/scene.h"
+#include "show_fixture.h"
+
+namespace {
+
+TEST(ContentBuild, TicksTheBarExactly91Times) {
+    const BuiltShow& b = builtShow();
+    EXPECT_EQ(b.ticks, kContentTicks);
+    EXPECT_EQ(b.ticks, 91);
+    EXPECT_EQ(b.ticksWithPrograms, 27);  // the 26 programs and the shot list
+}
+
+TEST(ContentBuild, EveryWrittenProgramCompilesAndLinksWithoutErrors) {
+    const BuiltShow& b = builtShow();
+    EXPECT_EQ(shaderFailureCount(), 0);
+    for (int32_t slot = 0; slot < kProgramCount; ++slot) {
+        const ProgramRow& row = kProgramTable[slot];
+        const bool written = kShaderSources[row.vertexSource] && kShaderSources[row.fragmentSource];
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(b.show->programs.programs[slot] >= 0, written);
+    }
+    // The post chain, the volumetric pass and the lit family are all there.
+    for (int32_t slot : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25})
+        EXPECT_GE(b.show->programs.programs[slot], 0) << "slot " << slot;
+}
+
+TEST(ContentBuild, TargetsFollowTheRenderSizeAndQuality) {
+    const BuiltShow& b = builtShow();
+    const Show& s = *b.show;
+    const Texture* t = b.device->textures.items;
+    EXPECT_EQ(t[s.mainColour].width, kTestWidth);
+    EXPECT_EQ(t[s.mainDepth].height, kTestHeight);
+    EXPECT_EQ(t[s.spareColourB].width, kTestWidth);
+    // Half-size targets round down for odd sizes.
+    EXPECT_EQ(s.post.bloom.width, kTestWidth / 2);
+    EXPECT_EQ(t[s.post.bloom.textureA].width, 90);
+    EXPECT_EQ(t[s.post.bloom.textureB].height, 50);
+    EXPECT_EQ(t[s.post.streaks.first[kStreakPairT]].width, 90);
+    EXPECT_EQ(t[s.volumetric.lightTexture].height, 50);
+    EXPECT_EQ(s.post.streaks.levels, streakLevels(90));
+    EXPECT_EQ(t[s.post.composite.texture].width, kTestWidth);
+    // "Low": shadow maps stay 512, the march takes 8 steps.
+    EXPECT_EQ(s.shadowMaps.size, 512);
+    EXPECT_EQ(t[s.shadowMaps.moments[4]].width, 512);
+    EXPECT_EQ(s.volumetric.steps, 8);
+    // Mesh slots have geometry and a box; texture sets have their images.
+    for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
+        EXPECT_GT(meshSlot(slot).mesh.elementCount, 0) << slot;
+        EXPECT_LE(meshSlot(slot).boundsMin.y, meshSlot(slot).boundsMax.y) << slot;
+    }
+    EXPECT_EQ(t[textureSetTexture(0, 0)].width, 256);  // the noise texture is not scaled
+    EXPECT_EQ(t[textureSetTexture(1, 0)].width, 256);  // 512 at "Low"
+}
+
+// Records what the frame driver hands the scene.
+struct RecordingScene : Scene {
+    int32_t sceneTime = -1;
+    CameraState camera = {};
+    RenderTarget target = {};
+    void render(int32_t t, const CameraState* c, const RenderTarget* r) override {
+        sceneTime = t;
+        camera = *c;
+        target = *r;
+    }
+};
+
+TEST(FrameDriver, HandsTheShotsSceneItsSceneTimeCameraAndTheMainTarget) {
+    Show& s = *builtShow().show;
+    RecordingScene recorder;
+    const struct {
+        int32_t t, shot, sceneTime;
+    } cases[] = {{113800, 15, 90397}, {163000, 24, 222000}, {5649, 0, 5649}, {5650, 1, 5650}};
+    for (const auto& c : cases) {
+        Shot& shot = s.shots.items[c.shot];
+        Scene* scene = shot.scene;
+        shot.scene = &recorder;
+        renderFrame(&s, c.t);
+        shot.scene = scene;
+        EXPECT_EQ(recorder.sceneTime, c.sceneTime) << c.t;
+        EXPECT_EQ(s.currentShot, &shot);
+        const CameraState expected = evaluateShotCamera(shot, c.t - shot.start);
+        EXPECT_EQ(recorder.camera.position.x, expected.position.x);
+        EXPECT_EQ(recorder.camera.fovY, expected.fovY);
+        EXPECT_EQ(recorder.target.framebuffer, s.mainFramebuffer);
+        EXPECT_EQ(recorder.target.width, kTestWidth);
+        EXPECT_EQ(recorder.target.height, kTestHeight);
+    }
+}
+
+TEST(FrameDriver, StandInsClearTheMainTargetToBlack) {
+    Show& s = *builtShow().show;
+    renderFrame(&s, 60000);
+    const auto main = readPixels(s.device, s.mainFramebuffer, kTestWidth, kTestHeight);
+    EXPECT_EQ(regionMean(main, kTestWidth, 0, 0, kTestWidth, kTestHeight), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Not a test: renders frames of the test scene into PNG files for looking at them.
+//   render_test_scene WIDTH HEIGHT QUALITY(0-2) OUT_PREFIX [TIME_MS]
+// Writes OUT_PREFIX.png (the window after the post chain), OUT_PREFIX_main.png (the main
+// target before it) and variants with single lights and without fog.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/camera_tracks.h"
+#include "core/memory.h"
+#include "gpu/gl_recorder.h"
+#include "render/frame.h"
+#include "render/loader.h"
+#include "platform/platform.h"
+#include "render/show.h"
+#include "shell/settings.h"
+#include "test_scene.h"
+#include "tools/render/png_write.h"
+
+static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    bindFramebuffer(device, {fb, 0, 0, w, h});
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT QUALITY OUT_PREFIX [TIME_MS]\n", argv[0]);
+        return 2;
+    }
+    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
+    const std::string out = argv[4];
+    const int32_t t = argc > 5 ? std::atoi(argv[5]) : 20000;
+    buildRotationTable();
+    buildCameraTracks(nullptr);
+    DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
+    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
+    setupDevice(device);
+    setShaderChecks(true);
+    DisplayConfig c;
+    c.renderWidth = c.windowWidth = w;
+    c.renderHeight = c.windowHeight = h;
+    c.fullscreen = 0;
+    c.qualityUp = qualityUpFactor(q);
+    c.qualityDown = qualityDownFactor(q);
+    Show* show = constructShow(device);
+    buildContent(show, &c);
+    const ContentBuildTimes& times = contentBuildTimes();
+    std::fprintf(stderr, "content build: programs %.3f s, meshes %.3f s, textures %.3f s, rest %.3f s\n",
+                 times.programs, times.meshes, times.textures, times.rest);
+
+    TestScene scene;
+    const SceneInit init = {&c, show->drawQueue, &show->programs, show->mainDepth,
+                            &show->shadowMaps, &show->volumetric, &show->quad, device,
+                            &show->spareColourA, &show->spareColourB, show->spareFramebufferA,
+                            show->spareFramebufferB};
+    initTestScene(scene, init);
+    const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
+    const CameraState camera = testCamera();
+    struct Variant {
+        const char* suffix;
+        bool spot, side;
+        float density;
+    } variants[] = {{"", true, true, 0.004f}, {"_spot", true, false, 0.004f},
+                    {"_side", false, true, 0.004f}, {"_clear", true, true, 0.0f}, {"_again", true, true, 0.0f}};
+    for (const Variant& v : variants) {
+        scene.spotOn = v.spot;
+        scene.sideOn = v.side;
+        scene.density = v.density;
+        glRecorderStart();
+        glRecorderClear();
+        scene.render(t, &camera, &target);
+        gl.glFinish();
+        const int32_t sceneCalls = glRecorderCount();
+        auto main = read(device, show->mainFramebuffer, w, h);
+        glRecorderClear();
+        presentFrame(show, t);
+        const int32_t postCalls = glRecorderCount();
+        glRecorderStop();
+        auto window = read(device, -1, w, h);
+        std::fprintf(stderr, "%s: GL calls scene %d, post %d\n", v.suffix[0] ? v.suffix : "all",
+                     sceneCalls, postCalls);
+        std::string error;
+        writePngBottomUp(out + v.suffix + ".png", w, h, window.data(), &error);
+        writePngBottomUp(out + v.suffix + "_main.png", w, h, main.data(), &error);
+    }
+    return 0;
+}
