@@ -1,9 +1,57 @@
-// The --wav mode is not available yet: its subsystem replaces this file with the real mode.
+// --wav FILE: the soundtrack rendered on this thread (the same synthesis the show's render
+// thread does), written as 32-bit float stereo WAV at 44100 Hz.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "synth/audio.h"
 #include "tools/render/modes.h"
 
-int renderWav(const RenderOptions&) {
-    std::fprintf(stderr, "noctil-render: --wav is not available yet\n");
-    return 1;
+static void put16(unsigned char* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+static void put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+int renderWav(const RenderOptions& options) {
+    uint32_t bufferFrames = songBufferFrames();
+    float* buffer = static_cast<float*>(std::calloc(size_t(bufferFrames > 0 ? bufferFrames : 1) * 2, sizeof(float)));
+    if (!buffer) {
+        std::fprintf(stderr, "noctil-render: no memory for the song buffer\n");
+        return 1;
+    }
+    uint32_t frames = renderSongInto(buffer);
+
+    uint32_t dataBytes = frames * 8;
+    unsigned char header[58];
+    std::memcpy(header, "RIFF", 4);
+    put32(header + 4, 50 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put32(header + 16, 18);
+    put16(header + 20, 3);       // IEEE float
+    put16(header + 22, 2);       // channels
+    put32(header + 24, 44100);
+    put32(header + 28, 44100 * 8);
+    put16(header + 32, 8);       // block alignment: one stereo frame
+    put16(header + 34, 32);
+    put16(header + 36, 0);       // no extra format bytes
+    std::memcpy(header + 38, "fact", 4);
+    put32(header + 42, 4);
+    put32(header + 46, frames);
+    std::memcpy(header + 50, "data", 4);
+    put32(header + 54, dataBytes);
+
+    FILE* f = std::fopen(options.wav.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (ok) ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    if (ok) ok = std::fwrite(buffer, sizeof(float), size_t(frames) * 2, f) == size_t(frames) * 2;
+    if (f && std::fclose(f) != 0) ok = false;
+    std::free(buffer);
+    if (!ok) {
+        std::fprintf(stderr, "noctil-render: cannot write %s\n", options.wav.c_str());
+        return 1;
+    }
+    return 0;
 }

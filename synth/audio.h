@@ -1,0 +1,20 @@
+// The soundtrack: synthesised once on a render thread into one buffer that the wave output
+// plays from its start. The main sequence calls startAudio before the content build and
+// startPlayback right before the frame loop.
+#pragma once
+#include <cstdint>
+
+// Builds the synthesiser (constants, patch graph, song, sample bank), starts the detached render
+// thread and opens the wave output (silence when there is none). Returns without waiting.
+void startAudio();
+// Queues the whole song on the device from its first frame; a second call restarts it.
+void startPlayback();
+
+// Frames of the shipped song, and the buffer it needs (rounded up to whole render blocks); both
+// come from the compiled song's header.
+uint32_t songFrames();
+uint32_t songBufferFrames();
+// Offline: builds the synthesiser, renders the whole song into `buffer` (room for
+// songBufferFrames() interleaved stereo frames) on the calling thread, and frees the synthesiser
+// again. Returns the song's frame count. Not for use while startAudio's thread may run.
+uint32_t renderSongInto(float* buffer);

@@ -1,0 +1,469 @@
+// Effects: biquad cascade, pan, followers and dynamics, shaper, delay and echo, reverb,
+// equaliser, formant filter, sample-and-hold and the DC blocker.
+#include <cmath>
+
+#include "synth/synth.h"
+
+static inline double minD(double a, double b) { return a < b ? a : b; }
+static inline double maxD(double a, double b) { return a > b ? a : b; }
+static inline double clampD(double x, double lo, double hi) { return minD(maxD(x, lo), hi); }
+static inline double absD(double x) { return x < 0.0 ? -x : x; }
+static inline double lane(const Pair& p, int k) { return k == 0 ? p.l : p.r; }
+static inline double& lane(Pair& p, int k) { return k == 0 ? p.l : p.r; }
+static inline Pair sqrtP(Pair p) { return {std::sqrt(p.l), std::sqrt(p.r)}; }
+static inline Pair swapLanes(Pair p) { return {p.r, p.l}; }
+
+// Fraction of Nyquist from a cutoff input (Biquad, SampleHold).
+static double cutoffMapping(double input, uint16_t P, double increment) {
+    if (P & 0x80) return 2.0 * increment;
+    if (P & 0x40) return clampD(input * input, 0.0, kTop);
+    return minD(pow2(-(1.0 - input) * 10.0), kTop);
+}
+
+// ---- Biquad (9) ---------------------------------------------------------------------------------------
+
+static void processBiquad(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    BiquadState& s = m->u.biquad;
+    uint16_t P = param(m);
+    int type = P & 15;
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            double f = cutoffMapping(lane(in(m, 1), k), P, lane(synth.currentVoice->increment, k));
+            double w0 = kPi * f;
+            double sn = fastSin(w0), cs = fastCos(w0);
+            double Q = pow2(10.0 * lane(in(m, 2), k));
+            double alpha = sn / (2.0 * Q);
+            double a0 = 1.0 + alpha, a1 = -2.0 * cs, a2 = 1.0 - alpha;
+            double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+            double A = 1.0, beta = 0.0;
+            if (type >= 6 && type <= 8) {
+                A = pow2((lane(in(m, 3), k) - 0.75) * 64.0 / 6.0);
+                beta = std::sqrt(A) * sn / Q;
+            }
+            switch (type) {
+                case 0: b0 = (1.0 - cs) / 2.0; b1 = 1.0 - cs; b2 = (1.0 - cs) / 2.0; break;
+                case 1: b0 = (1.0 + cs) / 2.0; b1 = -(1.0 + cs); b2 = (1.0 + cs) / 2.0; break;
+                case 2: b0 = sn / 2.0; b1 = 0.0; b2 = -sn / 2.0; break;
+                case 3: b0 = alpha; b1 = 0.0; b2 = -alpha; break;
+                case 4: b0 = 1.0; b1 = -2.0 * cs; b2 = 1.0; break;
+                case 6:
+                    b0 = 1.0 + alpha * A; b1 = -2.0 * cs; b2 = 1.0 - alpha * A;
+                    a0 = 1.0 + alpha / A; a1 = -2.0 * cs; a2 = 1.0 - alpha / A;
+                    break;
+                case 7:
+                    b0 = A * ((A + 1.0) - (A - 1.0) * cs + beta);
+                    b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs);
+                    b2 = A * ((A + 1.0) - (A - 1.0) * cs - beta);
+                    a0 = (A + 1.0) + (A - 1.0) * cs + beta;
+                    a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cs);
+                    a2 = (A + 1.0) + (A - 1.0) * cs - beta;
+                    break;
+                case 8:
+                    b0 = A * ((A + 1.0) + (A - 1.0) * cs + beta);
+                    b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs);
+                    b2 = A * ((A + 1.0) + (A - 1.0) * cs - beta);
+                    a0 = (A + 1.0) - (A - 1.0) * cs + beta;
+                    a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs);
+                    a2 = (A + 1.0) - (A - 1.0) * cs - beta;
+                    break;
+                default: break;  // type 5 and undefined types: no numerator, silent
+            }
+            lane(s.b0, k) = b0 / a0;
+            lane(s.b1, k) = b1 / a0;
+            lane(s.b2, k) = b2 / a0;
+            lane(s.a1, k) = a1 / a0;
+            lane(s.a2, k) = a2 / a0;
+        }
+    }
+    int stages = 2 * ((P >> 8) & 15);
+    if (stages < 1) stages = 1;
+    if (stages > 12) stages = 12;  // the module holds 12
+    Pair x = in(m, 0), y = x;
+    for (int n = 0; n < stages; ++n) {
+        y = s.b0 * x + s.z1[n];
+        s.z1[n] = s.b1 * x - s.a1 * y + s.z2[n];
+        s.z2[n] = s.b2 * x - s.a2 * y;
+        x = y;
+    }
+    m->output = y;
+}
+
+// ---- Pan (13) ---------------------------------------------------------------------------------------
+
+static void processPan(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    if (isControlFrame()) {
+        Pair p = {clampD(in(m, 1).l, 0.0, 1.0), clampD(in(m, 1).r, 0.0, 1.0)};
+        m->u.pan.gains = {std::sqrt(1.0 - p.r), std::sqrt(p.l)};
+    }
+    m->output = m->u.pan.gains * in(m, 0);
+}
+
+// ---- EnvelopeFollower (23) ----------------------------------------------------------------------------
+
+static void processFollower(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    FollowerState& s = m->u.follower;
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 1), k), 0.001));
+            lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 2), k), 0.001) * 10.0);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        double a = absD(lane(in(m, 0), k));
+        double& out = lane(m->output, k);
+        double q = out < a ? lane(s.attack, k) : lane(s.release, k);
+        out = q * (out - a) + a;
+    }
+}
+
+// ---- Dynamics (38) ------------------------------------------------------------------------------------
+
+static void processDynamics(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    DynamicsState& s = m->u.dynamics;
+    const double kFloor = 1.0000003385357559e-05;
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 4), k), kFloor));
+            lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 5), k), kFloor) * 10.0);
+            lane(s.ratio, k) = pow2(6.0 * lane(in(m, 3), k));
+            lane(s.threshold, k) = (lane(in(m, 2), k) - 0.75) * 128.0;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        double L = 6.0 * log2Fast(absD(lane(in(m, 1), k)) + kFloor);
+        double& env = lane(s.envelope, k);
+        double q = env < L ? lane(s.attack, k) : lane(s.release, k);
+        env = q * (env - L) + L;
+        double over = env - lane(s.threshold, k);
+        double r = lane(s.ratio, k);
+        double gain = (over > 0.0 && r <= 1.0) || (over <= 0.0 && r > 1.0) ? pow2((r - 1.0) * over / 6.0) : 1.0;
+        lane(m->output, k) = lane(in(m, 0), k) * gain;
+    }
+}
+
+// ---- Shaper (30) ---------------------------------------------------------------------------------------
+
+static void processShaper(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    ShaperState& s = m->u.shaper;
+    int mode = param(m);
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            lane(s.gain, k) = pow2((lane(in(m, 2), k) - 0.75) * 128.0 / 6.0);
+            double a = maxD(lane(in(m, 1), k), 0.0);
+            if (mode == 0 || mode == 1) {
+                double kk = mode == 0 ? std::sqrt(minD(a, kTop)) : -minD(a, kTop);
+                lane(s.k, k) = 2.0 * kk / (1.0 - kk);
+            } else if (mode == 4) {
+                double sv = a * a * 32.0 + 1.0000003385357559e-05;
+                lane(s.s, k) = sv;
+                lane(s.norm, k) = sv < 1.0 ? 1.0 / (fastSin(sv) + 0.1) : 1.0 / 1.1;
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        double g = lane(s.gain, k);
+        double x = lane(in(m, 0), k) / g;
+        double K = lane(s.k, k), y = 0.0;
+        if (mode == 0) y = (1.0 + K) * x / (1.0 + K * absD(x));
+        else if (mode == 1) y = (1.0 + K) * x / (1.0 + K * minD(absD(x), 1.0));
+        else if (mode == 4) {
+            double sv = lane(s.s, k);
+            y = fastSin(x * ((sv + 0.1) - sv * x)) * lane(s.norm, k);
+        }
+        lane(m->output, k) = y * g;
+    }
+}
+
+// ---- Delay (32) and Echo (33) ---------------------------------------------------------------------------
+
+constexpr int32_t kDelayLine = 4 * 44100;
+
+static void initDelay(SynthModule* m) { m->state = allocAligned(size_t(kDelayLine) * sizeof(Pair)); }
+
+static void delayControl(SynthModule* m) {
+    DelayState& s = m->u.delay;
+    int mode = param(m) & 15;
+    for (int k = 0; k < 2; ++k) {
+        double t = maxD(lane(in(m, 1), k), 0.0);
+        double d;
+        if (mode == 0) {
+            int index = int(minD(t, 1.0) * 32.0);
+            d = double(kNoteLen[index]) * 60.0 * 44100.0 / lane(synth.tempoPair, k);
+        } else if (mode == 1) {
+            d = t * 1640.0;
+        } else if (mode == 3) {
+            d = t * 88200.0;
+        } else {
+            d = t;
+        }
+        double D = clampD(d, 4.0, double(kDelayLine - 1));
+        double x = double(s.write) + double(kDelayLine) + 2.0 - D;
+        double i = floorD(x);
+        double f = i + 1.0 - x;
+        if (f < 0.5) {
+            i += 1.0;
+            f += 1.0;
+        }
+        if (i >= kDelayLine) i -= kDelayLine;
+        s.read[k] = int32_t(i);
+        lane(s.a, k) = (1.0 - f) / (1.0 + f);
+    }
+}
+
+// Reads this frame's delayed value, writes `value`, advances. Returns the allpass output.
+static Pair delayStep(SynthModule* m, Pair value) {
+    DelayState& s = m->u.delay;
+    Pair* line = static_cast<Pair*>(m->state);
+    Pair y0 = {line[s.read[0]].l, line[s.read[1]].r};
+    line[s.write] = value;
+    if (++s.write >= kDelayLine) s.write = 0;
+    for (int k = 0; k < 2; ++k)
+        if (++s.read[k] >= kDelayLine) s.read[k] = 0;
+    Pair v = s.a * (y0 - s.prevOut) + s.prevRead;
+    s.prevRead = y0;
+    s.prevOut = v;
+    return v;
+}
+
+static void processDelay(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    if (isControlFrame()) delayControl(m);
+    m->output = delayStep(m, in(m, 0));
+}
+
+static void processEcho(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    DelayState& s = m->u.delay;
+    if (isControlFrame()) {
+        delayControl(m);
+        for (int k = 0; k < 2; ++k) {
+            lane(s.damping, k) = clampD(lane(in(m, 3), k), 0.0, 1.0);
+            lane(s.feedback, k) = clampD(lane(in(m, 2), k), 0.0, kTop);
+            lane(s.wet, k) = clampD(lane(in(m, 4), k), 0.0, 1.0);
+        }
+    }
+    // The value written this frame depends on this frame's read, so read before writing.
+    Pair* line = static_cast<Pair*>(m->state);
+    Pair y0 = {line[s.read[0]].l, line[s.read[1]].r};
+    Pair v = s.a * (y0 - s.prevOut) + s.prevRead;
+    s.prevRead = y0;
+    s.prevOut = v;
+    const Pair& x = in(m, 0);
+    Pair sIn = s.feedback * v + x;
+    s.lp = (s.lp - sIn) * s.damping + sIn;
+    line[s.write] = param(m) & 0x80 ? swapLanes(s.lp) : s.lp;
+    if (++s.write >= kDelayLine) s.write = 0;
+    for (int k = 0; k < 2; ++k)
+        if (++s.read[k] >= kDelayLine) s.read[k] = 0;
+    m->output = x + (v - x) * s.wet;
+}
+
+// ---- Reverb (36) ---------------------------------------------------------------------------------------
+
+constexpr int32_t kReverbRegion = 1640;
+static const int32_t kReverbLengths[12] = {1617, 1557, 1491, 1422, 1356, 1277, 1188, 1116, 556, 441, 341, 225};
+
+static void initReverb(SynthModule* m) { m->state = allocAligned(size_t(12 * kReverbRegion) * sizeof(Pair)); }
+
+static void processReverb(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    ReverbState& s = m->u.reverb;
+    Pair* lines = static_cast<Pair*>(m->state);
+    const Pair& x = in(m, 0);
+    Pair mono = pair(x.l + x.r);
+    Pair gain3 = {maxD(in(m, 1).l * in(m, 1).l * in(m, 1).l, 0.0), maxD(in(m, 1).r * in(m, 1).r * in(m, 1).r, 0.0)};
+    Pair input = mono * gain3;
+    Pair feedback = {maxD(in(m, 2).l, 0.0) * 0.28125 + 0.703125, maxD(in(m, 2).r, 0.0) * 0.28125 + 0.703125};
+    Pair damp = {clampD(in(m, 3).l, 0.0, 1.0), clampD(in(m, 3).r, 0.0, 1.0)};
+    Pair acc = pair(0.0);
+    for (int n = 0; n < 12; ++n) {
+        Pair* line = lines + n * kReverbRegion;
+        for (int k = 0; k < 2; ++k) {
+            int32_t& pos = s.pos[n][k];
+            double y = lane(line[pos], k);
+            if (n < 8) {
+                lane(acc, k) += y;
+                double v = lane(input, k) + lane(feedback, k) * y;
+                double& d = lane(s.damp[n], k);
+                d = v + (d - v) * lane(damp, k);
+                lane(line[pos], k) = d;
+            } else {
+                double w = lane(acc, k) + 0.6179995536804199 * y;
+                lane(line[pos], k) = w;
+                lane(acc, k) = y - 0.6179995536804199 * w;
+            }
+            // Odd lines are longer in the left lane, even ones in the right.
+            int32_t spread = (n % 2 == 0) == (k == 1) ? 23 : 0;
+            if (++pos >= kReverbLengths[n] + spread) pos = 0;
+        }
+    }
+    s.dc = s.dc * pair(0.99432373046875) + (acc - s.prevAcc);
+    s.prevAcc = acc;
+    Pair wd = {clampD(in(m, 5).l, 0.0, 1.0), clampD(in(m, 5).r, 0.0, 1.0)};
+    Pair wet = (pair(1.0) - wd) * pair(0.5) * swapLanes(s.dc) + (pair(1.0) + wd) * pair(0.5) * s.dc;
+    Pair mix = {clampD(in(m, 4).l, 0.0, 1.0), clampD(in(m, 4).r, 0.0, 1.0)};
+    m->output = x + (wet - x) * mix;
+}
+
+// ---- Equalizer (37) -------------------------------------------------------------------------------------
+
+struct EqBand { Pair x1, x2, y1, y2; };
+// Highest band first; band b is driven by input 11 - b (input 2 the lowest).
+static const float kEqK0[10] = {0.241981f, 0.4485836f, 0.6684055f, 0.8175135f, 0.9041634f,
+                                0.9508743f, 0.9751282f, 0.9874849f, 0.9937725f, 0.9968815f};
+static const float kEqK1[10] = {0.3790092f, 0.2757082f, 0.1657972f, 0.0912431f, 0.0479184f,
+                                0.0245626f, 0.0124359f, 0.0062571f, 0.0031134f, 0.0015591f};
+static const float kEqK2[10] = {-0.8084507f, 0.605175f, 1.4047184f, 1.7442226f, 1.8848686f,
+                                1.9459267f, 1.973875f, 1.9871693f, 1.9936943f, 1.9968624f};
+
+static void initEqualizer(SynthModule* m) { m->state = allocAligned(10 * sizeof(EqBand)); }
+
+static void processEqualizer(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    EqualizerState& s = m->u.eq;
+    EqBand* bands = static_cast<EqBand*>(m->state);
+    if (isControlFrame()) {
+        for (int b = 0; b < 10; ++b) s.gain[b] = pow2((in(m, 10 - b) - pair(0.75)) * pair(128.0 / 6.0));
+    }
+    Pair x = in(m, 0) * pair(0.75);
+    Pair out = pair(0.0);
+    for (int b = 0; b < 10; ++b) {
+        EqBand& e = bands[b];
+        Pair y = pair(double(kEqK1[b])) * (x - e.x2) + pair(double(kEqK2[b])) * e.y1 - pair(double(kEqK0[b])) * e.y2;
+        e.x2 = e.x1;
+        e.x1 = x;
+        e.y2 = e.y1;
+        e.y1 = y;
+        out += s.gain[b] * y;
+    }
+    m->output = out;
+}
+
+// ---- FormantFilter (57) ---------------------------------------------------------------------------------
+
+struct FormantRecord { Pair b0, a1, a2, y1, y2; };
+static const int16_t kVowel0[3][5] = {
+    {0, 11, 21, 20, 40},          // attenuation
+    {40, 80, 100, 120, 120},      // bandwidth, Hz
+    {400, 750, 2400, 2600, 2900}, // frequency, Hz
+};
+
+// Cosine for the one-time formant set-up: plain series, so both builds agree and the small
+// angles of the resonators keep their precision.
+static double seriesCos(double x) {
+    double x2 = x * x, term = 1.0, sum = 1.0;
+    for (int n = 1; n < 12; ++n) {
+        term *= -x2 / double((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return sum;
+}
+
+static void processFormant(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    if (m->activity.l == 0.0 && m->activity.r == 0.0) {
+        m->activity = pair(1.0);
+        FormantRecord* f = static_cast<FormantRecord*>(allocAligned(5 * sizeof(FormantRecord)));
+        m->state = f;
+        for (int j = 0; j < 5; ++j) {
+            double G = kVowel0[0][j], B = kVowel0[1][j], F = kVowel0[2][j];
+            double r = pow2(-kPi * B / 44100.0 * 1.4426950408889634);
+            double a1 = 2.0 * r * seriesCos(kTwoPi * F / 44100.0);
+            double a2 = -r * r;
+            f[j].a1 = pair(a1);
+            f[j].a2 = pair(a2);
+            f[j].b0 = pair((1.0 - a1 - a2) * pow2(-G / 6.0));
+        }
+    }
+    FormantRecord* f = static_cast<FormantRecord*>(m->state);
+    const Pair& x = in(m, 0);
+    Pair sum = pair(0.0);
+    for (int j = 0; j < 5; ++j) {
+        Pair y = f[j].b0 * x + f[j].a1 * f[j].y1 + f[j].a2 * f[j].y2;
+        f[j].y2 = f[j].y1;
+        f[j].y1 = y;
+        sum += y;
+    }
+    m->output = in(m, 1) * sum;
+}
+
+// ---- SampleHold (55) ------------------------------------------------------------------------------------
+
+static void processSampleHold(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    SampleHoldState& s = m->u.sampleHold;
+    uint16_t P = param(m);
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            double v = lane(in(m, 1), k);
+            double rate = cutoffMapping(v, P, lane(synth.currentVoice->increment, k));
+            if (P & 0x80) rate *= 0.5 * pow2((v - 0.25) * 128.0 / 12.0);
+            lane(s.rate, k) = rate;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        double& phase = lane(s.phase, k);
+        bool take;
+        if (P & 0x10) {
+            take = lane(in(m, 1), k) < 0.5;
+            if (take) phase = 0.0;
+        } else {
+            phase -= lane(s.rate, k);
+            take = phase < 0.0;
+            phase -= floorD(phase);
+        }
+        if (take) {
+            lane(s.previous, k) = lane(s.held, k);
+            lane(s.held, k) = lane(in(m, 0), k);
+        }
+        double w = (1.0 - fastCos(kPi * phase)) / 2.0;
+        lane(m->output, k) = lane(s.held, k) + lane(in(m, 2), k) * w * (lane(s.previous, k) - lane(s.held, k));
+    }
+}
+
+// ---- DcBlocker (34) -------------------------------------------------------------------------------------
+
+static void processDcBlocker(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    DcBlockerState& s = m->u.dc;
+    const Pair& x = in(m, 0);
+    Pair pole = {minD(in(m, 1).l, 0.9999475479125977), minD(in(m, 1).r, 0.9999475479125977)};
+    m->output = pole * m->output + (x - s.previousIn);
+    s.previousIn = x;
+}
+
+void registerEffectKinds(ProcessFn* process, InitFn* init) {
+    process[KindBiquad] = processBiquad;
+    process[KindPan] = processPan;
+    process[KindEnvelopeFollower] = processFollower;
+    process[KindDynamics] = processDynamics;
+    process[KindShaper] = processShaper;
+    process[KindDelay] = processDelay;
+    init[KindDelay] = initDelay;
+    process[KindEcho] = processEcho;
+    init[KindEcho] = initDelay;
+    process[KindReverb] = processReverb;
+    init[KindReverb] = initReverb;
+    process[KindEqualizer] = processEqualizer;
+    init[KindEqualizer] = initEqualizer;
+    process[KindFormantFilter] = processFormant;
+    process[KindSampleHold] = processSampleHold;
+    process[KindDcBlocker] = processDcBlocker;
+}

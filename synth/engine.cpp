@@ -1,0 +1,159 @@
+// Building the synthesiser, the render loop and tearing everything down again.
+#include <xmmintrin.h>
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "synth/assets.h"
+#include "synth/synth.h"
+
+Synth synth;
+
+static ProcessFn processTable[kKindTableSize];
+static InitFn initTable[kKindTableSize];
+
+static void processUnknown(SynthModule*) {}
+
+static void registerKinds() {
+    for (int k = 0; k < kKindTableSize; ++k) {
+        processTable[k] = processUnknown;
+        initTable[k] = nullptr;
+    }
+    registerGraphKinds(processTable, initTable);
+    registerSourceKinds(processTable, initTable);
+    registerEffectKinds(processTable, initTable);
+}
+
+ProcessFn kindProcess(int kind) { return kind < kKindTableSize ? processTable[kind] : processUnknown; }
+InitFn kindInit(int kind) { return kind < kKindTableSize ? initTable[kind] : nullptr; }
+
+static float wordFloat(const uint16_t* words) {
+    uint32_t bits = uint32_t(words[0]) | (uint32_t(words[1]) << 16);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+static SynthModule* createConstant(int w, Pair value) {
+    SynthModule* m = static_cast<SynthModule*>(allocAligned(sizeof(SynthModule)));
+    m->output = value;
+    m->process = kindProcess(KindConstant);
+    m->isShared = 1;
+    m->nodeIndex = w;
+    m->kind = KindConstant;
+    m->params = synth.patch + w;
+    synth.modules[w] = m;
+    return m;
+}
+
+// Nothing the render thread may still use is ever freed in the show: the dummy voice and all
+// tables are plain statics without destructors.
+static VoiceSlot idleVoice;
+
+void buildSynthFrom(const uint16_t* patch, const uint8_t* decodedSong, const uint8_t* bank,
+                     uint32_t bankSize) {
+    registerKinds();
+    synth.noiseState[0] = 31337;
+    synth.noiseState[1] = 1;
+    synth.currentVoice = &idleVoice;
+    synth.modules = static_cast<SynthModule**>(heapAllocateZeroed(kPatchSize, sizeof(SynthModule*)));
+    synth.buildStamp = static_cast<uint32_t*>(heapAllocateZeroed(kPatchSize, sizeof(uint32_t)));
+    synth.sampleClock = 1;
+    synth.graphSize = kGraphWords;
+    synth.patchSize = kPatchSize;
+    synth.patch = patch;
+    synth.song = decodedSong;
+    for (int j = 0; j < kMonoConstCount; ++j) {
+        int w = kMonoConstBase + 2 * j;
+        createConstant(w, pair(double(wordFloat(patch + w))));
+    }
+    for (int j = 0; j < kStereoConstCount; ++j) {
+        int w = kStereoConstBase + 4 * j;
+        createConstant(w, {double(wordFloat(patch + w)), double(wordFloat(patch + w + 2))});
+    }
+    buildNode(kRootWord, BuildShared);
+    if (bank && bankSize > 0) scanSampleBank(bank, bankSize);
+}
+
+void buildSynth() {
+    static bool decoded = false;  // the asset is decoded in place once per process
+    registerKinds();
+    if (!decoded) {
+        decodeSong(songData);
+        decoded = true;
+    }
+    buildSynthFrom(patchWords, songData, nullptr, 0);
+    loadSampleBank();
+}
+
+void destroySynth() {
+    if (synth.modules) {
+        // Voices first: they are reachable only through their instruments.
+        for (int w = 0; w < kGraphWords; ++w) {
+            SynthModule* m = synth.modules[w];
+            if (!m || !nodeShared(synth.patch[w]) || m->kind != KindInstrument) continue;
+            InstrumentState* st = static_cast<InstrumentState*>(m->state);
+            for (int s = 0; s < 64; ++s) {
+                if (st->slots[s].instance) releaseInstance(st->slots[s].instance);
+                st->slots[s].instance = nullptr;
+            }
+        }
+        freeDeferred();
+        for (int w = 0; w < kPatchSize; ++w) {
+            SynthModule* m = synth.modules[w];
+            if (!m || (w < kGraphWords && !nodeShared(synth.patch[w]))) continue;
+            if (m->state) freeAligned(m->state);
+            freeAligned(m);
+        }
+        heapFree(synth.modules);
+        heapFree(synth.buildStamp);
+    }
+    for (int k = 0; k < 512; ++k) {
+        if (sampleBank.sampleData[k]) freeAligned(sampleBank.sampleData[k]);
+    }
+    std::memset(&sampleBank, 0, sizeof sampleBank);
+    std::memset(&synth, 0, sizeof synth);
+    std::memset(&idleVoice, 0, sizeof idleVoice);
+}
+
+uint32_t enterRenderCsr() {
+    uint32_t saved = _mm_getcsr();
+    _mm_setcsr(kRenderCsr);
+    return saved;
+}
+
+void leaveRenderCsr(uint32_t saved) { _mm_setcsr(saved & ~0x3Fu); }
+
+Pair renderFrame() {
+    SynthModule* root = synth.modules[kRootWord];
+    evaluate(root);
+    ++synth.sampleClock;
+    return root->output;
+}
+
+void renderSong(float* buffer) {
+    uint32_t saved = enterRenderCsr();
+    float tempo;
+    std::memcpy(&tempo, synth.song, 4);
+    synth.tempoPair = pair(double(tempo));
+    int32_t total = songTotalFrames(synth.song);
+    std::memcpy(&synth.framesPerTick, synth.song + 8, 4);
+    resetSequencer();
+    SynthModule* root = synth.modules[kRootWord];
+    float* out = buffer;
+    for (int32_t pos = 0; pos < total;) {
+        dispatchDueEvents(pos);
+        int32_t n = synth.framesPerTick;
+        if (n <= 0) break;
+        pos += n;
+        for (int32_t i = 0; i < n; ++i) {
+            evaluate(root);
+            out[0] = float(root->output.l);
+            out[1] = float(root->output.r);
+            out += 2;
+            ++synth.sampleClock;
+        }
+        freeDeferred();
+    }
+    leaveRenderCsr(saved);
+}

@@ -1,0 +1,397 @@
+// Patch graph: building shared modules and voice copies, releasing them, and the mixing kinds
+// (arithmetic, channel strip, voice fields, controller) and the polyphonic Instrument.
+#include <cstring>
+
+#include "core/memory.h"
+#include "synth/synth.h"
+
+// ---- allocation -----------------------------------------------------------------------------------
+
+void* allocAligned(size_t size) {
+    uint8_t* base = static_cast<uint8_t*>(heapAllocateZeroed(size + 16, 1));
+    uintptr_t p = reinterpret_cast<uintptr_t>(base) + 16;
+    if (p % 16 != 0) {
+        // The marker: the word before the block holds the block's own address.
+        p -= 8;
+        std::memcpy(reinterpret_cast<void*>(p - sizeof(uintptr_t)), &p, sizeof p);
+    }
+    return reinterpret_cast<void*>(p);
+}
+
+void freeAligned(void* block) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(block);
+    uintptr_t marker;
+    std::memcpy(&marker, reinterpret_cast<void*>(p - sizeof(uintptr_t)), sizeof marker);
+    heapFree(reinterpret_cast<void*>(marker == p ? p - 8 : p - 16));
+}
+
+static void deferFree(void* block) {
+    if (synth.deferredCount < kDeferredCapacity) {
+        synth.deferred[synth.deferredCount++] = block;
+    } else {
+        ++synth.deferredDropped;  // kept alive: freeing it now could free what this block still reads
+    }
+}
+
+void freeDeferred() {
+    for (int32_t i = 0; i < synth.deferredCount; ++i) freeAligned(synth.deferred[i]);
+    synth.deferredCount = 0;
+}
+
+// ---- building -------------------------------------------------------------------------------------
+
+// Stands in for an input that is not built (an Instrument's template slot in shared mode).
+static void processNothing(SynthModule*) {}
+static SynthModule noneModule = [] {
+    SynthModule m{};
+    m.process = processNothing;
+    m.isShared = 1;
+    m.kind = KindConstant;
+    return m;
+}();
+
+static SynthModule* createModule(int w, BuildMode mode) {
+    uint16_t header = synth.patch[w];
+    SynthModule* m = static_cast<SynthModule*>(allocAligned(sizeof(SynthModule)));
+    synth.modules[w] = m;
+    m->isShared = mode == BuildShared ? 1 : 0;
+    m->inputCount = nodeInputCount(header);
+    m->nodeIndex = w;
+    m->kind = nodeKind(header);
+    m->process = kindProcess(m->kind);
+    m->init = kindInit(m->kind);
+    m->params = synth.patch + w + 1 + m->inputCount;
+    if (m->init) m->init(m);
+    return m;
+}
+
+SynthModule* buildNode(int w, BuildMode mode) {
+    if (mode == BuildShared) {
+        if (synth.modules[w]) return synth.modules[w];
+        uint16_t header = synth.patch[w];
+        if (!nodeShared(header)) return nullptr;
+        SynthModule* m = createModule(w, mode);
+        for (int i = 0; i < m->inputCount; ++i) {
+            SynthModule* input = buildNode(synth.patch[w + 1 + i], mode);
+            m->inputs[i] = input ? input : &noneModule;
+        }
+        return m;
+    }
+    if (w >= synth.graphSize || synth.buildStamp[w] == synth.voiceGeneration) return synth.modules[w];
+    synth.buildStamp[w] = synth.voiceGeneration;
+    if (nodeShared(synth.patch[w])) return synth.modules[w];
+    SynthModule* m = createModule(w, mode);
+    for (int i = 0; i < m->inputCount; ++i) {
+        SynthModule* input = buildNode(synth.patch[w + 1 + i], mode);
+        m->inputs[i] = input ? input : &noneModule;
+    }
+    return m;
+}
+
+void releaseInstance(SynthModule* m) {
+    if (!m || m->isShared != 0) return;
+    m->isShared = 1;  // a sub-node reached twice is released once
+    if (m->state) deferFree(m->state);
+    for (int i = 0; i < m->inputCount; ++i) releaseInstance(m->inputs[i]);
+    deferFree(m);
+}
+
+// ---- simple kinds -----------------------------------------------------------------------------------
+
+static void processMultiply(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) * in(m, 1);
+}
+
+static void processSum(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    Pair s = pair(0.0);
+    for (int i = m->inputCount - 1; i >= 0; --i) {
+        evaluate(m->inputs[i]);
+        s += m->inputs[i]->output;
+    }
+    m->output = s;
+}
+
+static void processAdd(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) + in(m, 1);
+}
+
+static void processSubtract(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) - in(m, 1);
+}
+
+static void processCrossfade(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) + (in(m, 1) - in(m, 0)) * in(m, 2);
+}
+
+static void processNegate(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = -in(m, 0);
+}
+
+static void processVoiceOutput(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) * in(m, 1);
+    const Pair& g = in(m, 2);
+    m->activity = {g.l != 0.0 ? 1.0 : 0.0, g.r != 0.0 ? 1.0 : 0.0};
+}
+
+static void processActivityGate(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    const Pair& a = m->inputs[0]->activity;
+    m->output = {a.l != 0.0 ? 1.0 : 0.0, a.r != 0.0 ? 1.0 : 0.0};
+}
+
+// No lazy test and the constant input is read, not evaluated.
+static void processController(SynthModule* m) {
+    m->output = synth.controllerTable[param(m) & 2047] * in(m, 0);
+}
+static void processVoiceIncrement(SynthModule* m) { m->output = synth.currentVoice->increment * in(m, 0); }
+static void processVoiceKey(SynthModule* m) { m->output = synth.currentVoice->keyTransposed * in(m, 0); }
+static void processVoiceVelocity(SynthModule* m) { m->output = synth.currentVoice->velocity * in(m, 0); }
+static void processVoiceTrigger(SynthModule* m) { m->output = synth.currentVoice->trigger * in(m, 0); }
+static void processVoiceGate(SynthModule* m) { m->output = synth.currentVoice->gate * in(m, 0); }
+
+static void processChannelStrip(SynthModule* m) {
+    ChannelStripState& s = m->u.strip;
+    if (!anyNonZero(s.wake)) return;  // asleep: keeps its last output
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    m->output = in(m, 0) * in(m, 1);
+    const double a[2] = {m->output.l < 0 ? -m->output.l : m->output.l,
+                         m->output.r < 0 ? -m->output.r : m->output.r};
+    s.follower.l = (s.follower.l - a[0]) * 0.9999475479125977 + a[0];
+    s.follower.r = (s.follower.r - a[1]) * 0.9999475479125977 + a[1];
+    s.wake.l = s.follower.l > 1.0000003385357559e-05 ? 1.0 : 0.0;
+    s.wake.r = s.follower.r > 1.0000003385357559e-05 ? 1.0 : 0.0;
+}
+
+// ---- Instrument -------------------------------------------------------------------------------------
+
+static const double kGateDiv[4] = {3.0, 2.0, 1.5, 1.0};
+
+static uint32_t instrumentParam(const SynthModule* m) {
+    return uint32_t(m->params[0]) | (uint32_t(m->params[1]) << 16);
+}
+
+static void initInstrument(SynthModule* m) {
+    InstrumentState* st = static_cast<InstrumentState*>(allocAligned(sizeof(InstrumentState)));
+    st->arpNote = -1;
+    m->state = st;
+}
+
+static void releaseAllVoices(InstrumentState* st) {
+    for (int32_t j = 0; j < st->activeCount; ++j) {
+        VoiceSlot& v = st->slots[st->activeList[j]];
+        v.note = -1;
+        v.gate = pair(0.0);
+    }
+}
+
+static void queueNoteOn(SynthModule* m, int velocity, int note) {
+    InstrumentFields& f = m->u.inst;
+    if (f.onCount < kQueueCapacity) f.onQueue[f.onCount++] = velocity * 256 + note;
+}
+
+static void queueArpeggioNotes(SynthModule* m, InstrumentState* st, uint32_t P, int t, int v) {
+    int mode = (P >> 16) & 15;
+    if (mode == 3) {
+        for (int k = st->highestHeld; k >= st->lowestHeld; --k)
+            if (st->held[k]) queueNoteOn(m, v, k + t);
+        return;
+    }
+    int octaves = (P >> 20) & 15;
+    bool down = mode == 2;
+    int start = down ? st->highestHeld : st->lowestHeld;
+    int end = down ? st->lowestHeld : st->highestHeld;
+    int dir = down ? -1 : 1;
+    if (st->arpNote == -1) {
+        st->arpOctave = 0;
+        st->arpNote = start;
+    } else if (st->arpNote == end) {
+        st->arpNote = start;
+        // >= rather than ==: an octave count of 0 stays in the first octave instead of climbing
+        if (++st->arpOctave >= octaves) st->arpOctave = 0;
+    } else {
+        do st->arpNote += dir;
+        while (!st->held[st->arpNote] && st->arpNote != end);
+    }
+    queueNoteOn(m, v, st->arpOctave * 12 + st->arpNote + t);
+}
+
+static void arpeggiatorStep(SynthModule* m, InstrumentState* st, uint32_t P) {
+    InstrumentFields& f = m->u.inst;
+    if (!st->patternSteps) {
+        const uint16_t* pattern = synth.patch + kPatternBase + kPatternWords * ((P >> 24) & 0x1F);
+        st->patternLoopStart = pattern[0] & 31;
+        st->patternSteps = pattern + 1;
+    }
+    if (st->heldCount == 0) {
+        releaseAllVoices(st);
+        return;
+    }
+    const Pair& rate = in(m, 3);
+    Pair stepLength;
+    for (int k = 0; k < 2; ++k) {
+        double r = k == 0 ? rate.l : rate.r;
+        r = r < 0.0 ? 0.0 : (r > 1.0 ? 1.0 : r);
+        int index = int(r * 32.0);
+        double len = double(kNoteLen[index]) * 60.0 * 44100.0 / (k == 0 ? synth.tempoPair.l : synth.tempoPair.r);
+        (k == 0 ? stepLength.l : stepLength.r) = len;
+    }
+    f.stepCountdown = f.stepCountdown - pair(1.0);
+    int velocity = 0, transpose = 0;
+    if (f.stepCountdown.l < 0.0 || f.stepCountdown.r < 0.0) {
+        uint16_t w = st->patternSteps[f.stepIndex];
+        velocity = w >> 8;
+        transpose = int(w & 0x3F) - 32;
+        if (w != 0) f.gateCountdown = stepLength / pair(kGateDiv[(w >> 6) & 3]);
+        f.stepCountdown = stepLength;
+        if (++f.stepIndex >= 32) f.stepIndex = st->patternLoopStart;
+    }
+    if (velocity != 0 || f.gateCountdown.l < 0.0 || f.gateCountdown.r < 0.0) {
+        if (f.gateCountdown.l < 0.0) f.gateCountdown.l = 418381.75;
+        if (f.gateCountdown.r < 0.0) f.gateCountdown.r = 418381.75;
+        releaseAllVoices(st);
+        if (velocity != 0) queueArpeggioNotes(m, st, P, transpose, velocity);
+    }
+    f.gateCountdown = f.gateCountdown - pair(1.0);
+}
+
+static void startVoices(SynthModule* m, InstrumentState* st, uint32_t P) {
+    InstrumentFields& f = m->u.inst;
+    int slotCount = 64 >> ((P >> 29) & 3);
+    while (f.onCount > 0) {
+        int entry = f.onQueue[--f.onCount];
+        int note = entry & 0xFF;
+        int velocity = entry >> 8;
+        int chosen = -1, oldestReleased = -1, oldestHeld = -1;
+        for (int s = slotCount - 1; s >= 0; --s) {
+            VoiceSlot& v = st->slots[s];
+            if (!v.instance) {
+                chosen = s;
+                break;
+            }
+            int& oldest = v.note == -1 ? oldestReleased : oldestHeld;
+            if (oldest < 0 || v.startStamp < st->slots[oldest].startStamp) oldest = s;
+        }
+        if (chosen >= 0) {
+            st->activeList[st->activeCount++] = chosen;
+        } else {
+            chosen = oldestReleased >= 0 ? oldestReleased : oldestHeld;
+            releaseInstance(st->slots[chosen].instance);  // stolen: the slot stays listed
+        }
+        VoiceSlot& v = st->slots[chosen];
+        v.startStamp = synth.voiceGeneration++;
+        v.note = note;
+        v.key = pair(note / 128.0);
+        v.velocity = pair(velocity / 128.0);
+        v.baseIncrement = pair(440.0 * pow2((note - 69) / 12.0) / 44100.0);
+        v.gate = pair(1.0);
+        v.trigger = pair(1.0);
+        v.instance = buildNode(synth.patch[m->nodeIndex + 1], BuildVoice);
+    }
+}
+
+static void processInstrument(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    for (int i = 1; i < m->inputCount; ++i) evaluate(m->inputs[i]);
+    InstrumentState* st = static_cast<InstrumentState*>(m->state);
+    InstrumentFields& f = m->u.inst;
+    uint32_t P = instrumentParam(m);
+
+    if (st->notesChanged) {
+        if (st->heldCount == 0) st->arpNote = -1;
+        st->heldCount = 0;
+        st->lowestHeld = 128;
+        bool first = true;
+        for (int k = 127; k >= 0; --k) {
+            if (!st->held[k]) continue;
+            ++st->heldCount;
+            if (first) st->highestHeld = k;
+            first = false;
+            st->lowestHeld = k;
+        }
+        if (st->arpNote == -1) {
+            f.stepCountdown = pair(0.0);
+            f.gateCountdown = pair(0.0);
+            f.stepIndex = 0;
+        } else {
+            if (st->arpNote > st->highestHeld) st->arpNote = st->highestHeld;
+            if (st->arpNote < st->lowestHeld) st->arpNote = st->lowestHeld;
+        }
+        st->notesChanged = 0;
+    }
+
+    if ((P >> 16) & 15) arpeggiatorStep(m, st, P);
+
+    if (isControlFrame()) {
+        while (f.offCount > 0) {
+            int note = f.offQueue[--f.offCount];
+            for (int j = st->activeCount - 1; j >= 0; --j) {
+                VoiceSlot& v = st->slots[st->activeList[j]];
+                if (v.note == note) {
+                    v.note = -1;
+                    v.gate = pair(0.0);
+                    break;
+                }
+            }
+        }
+        startVoices(m, st, P);
+        f.pitchFactor = pow2(in(m, 1) * pair(128.0 / 12.0));
+    }
+
+    Pair out = pair(0.0);
+    const Pair transpose = in(m, 1);
+    for (int j = st->activeCount - 1; j >= 0; --j) {
+        VoiceSlot& v = st->slots[st->activeList[j]];
+        synth.currentVoice = &v;
+        v.keyTransposed = v.key + transpose;
+        v.increment = v.baseIncrement * f.pitchFactor;
+        evaluate(v.instance);
+        out += v.instance->output;
+        v.trigger = pair(0.0);
+        if (!anyNonZero(v.instance->activity)) {
+            releaseInstance(v.instance);
+            v.instance = nullptr;
+            --st->activeCount;
+            if (j != st->activeCount) st->activeList[j] = st->activeList[st->activeCount];
+        }
+    }
+    m->output = out;
+    m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
+}
+
+void registerGraphKinds(ProcessFn* process, InitFn* init) {
+    process[KindMultiply] = processMultiply;
+    process[KindMultiply15] = processMultiply;
+    process[KindChannelStrip] = processChannelStrip;
+    process[KindSum] = processSum;
+    process[KindSum21] = processSum;
+    process[KindInstrument] = processInstrument;
+    init[KindInstrument] = initInstrument;
+    process[KindVoiceOutput] = processVoiceOutput;
+    process[KindAdd] = processAdd;
+    process[KindSubtract] = processSubtract;
+    process[KindCrossfade] = processCrossfade;
+    process[KindActivityGate] = processActivityGate;
+    process[KindController] = processController;
+    process[KindNegate] = processNegate;
+    process[KindConstant] = processNothing;
+    process[KindVoiceIncrement] = processVoiceIncrement;
+    process[KindVoiceKey] = processVoiceKey;
+    process[KindVoiceVelocity] = processVoiceVelocity;
+    process[KindVoiceTrigger] = processVoiceTrigger;
+    process[KindVoiceGate] = processVoiceGate;
+}

@@ -1,0 +1,457 @@
+// Sound sources and modulators: oscillator, LFO, envelope, noise, the sample players and the
+// trigger generators.
+#include <cmath>
+
+#include "synth/synth.h"
+
+static inline double frac(double x) { return x - floorD(x); }
+static inline double minD(double a, double b) { return a < b ? a : b; }
+static inline double maxD(double a, double b) { return a > b ? a : b; }
+static inline double lane(const Pair& p, int k) { return k == 0 ? p.l : p.r; }
+static inline double& lane(Pair& p, int k) { return k == 0 ? p.l : p.r; }
+
+// ---- waveform step --------------------------------------------------------------------------------
+
+static double wave3(double x, double w) {
+    return x <= w ? 2.0 * x / w - 1.0 : 2.0 * (1.0 - x) / (1.0 - w) - 1.0;
+}
+static double wave4(double x, double w, double inc) {
+    double r = 1.0 / inc;
+    double v = x <= w ? minD(1.0, 2.0 * x * r - 1.0) : maxD(-1.0, 2.0 * (w - x) * r + 1.0);
+    return v + (1.0 - 2.0 * w);
+}
+
+// One sub-oscillator, both lanes. Writes the restart mask into activity.
+static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair linearInc, Pair keyInc,
+                         Pair pw, Pair off) {
+    Pair value;
+    bool restarted[2];
+    double xs[2], incs[2];
+    for (int k = 0; k < 2; ++k) {
+        double x = frac(lane(off, k) + lane(o.phase, k));
+        restarted[k] = x < lane(o.lastPhase, k);
+        lane(m->activity, k) = restarted[k] ? 1.0 : 0.0;
+        lane(o.lastPhase, k) = x;
+        double inc = lane(linearInc, k) + lane(keyInc, k);
+        lane(o.phase, k) += inc;
+        xs[k] = x;
+        incs[k] = inc;
+    }
+    Pair noise = pair(0.0);
+    if ((waveform == 7 || waveform == 8) && (restarted[0] || restarted[1])) noise = noise2();
+    for (int k = 0; k < 2; ++k) {
+        double x = xs[k], inc = incs[k], p = lane(pw, k);
+        double w = maxD(inc, minD(1.0 - inc, p));
+        double v = 0.0;
+        switch (waveform) {
+            case 0: {
+                double d = maxD(inc, minD(1.0, p));
+                v = x < d ? fastSin(kTwoPi * x / d) : 0.0;
+                break;
+            }
+            case 1: v = w >= 0.5 ? 2.0 * x - 1.0 : 1.0 - 2.0 * x; break;
+            case 2: v = x < w ? 1.0 : -1.0; break;
+            case 3: v = wave3(x, w); break;
+            case 4: v = wave4(x, w, inc); break;
+            case 5: v = wave3(x, w) + wave3(frac(x - lane(off, k)), w); break;
+            case 6: v = wave4(x, w, inc) + wave4(frac(x - lane(off, k)), w, inc); break;
+            case 7:
+                v = fastSin(kTwoPi * x * (lane(o.heldValue, k) + 1.0));
+                if (restarted[k]) lane(o.heldValue, k) = floorD(p * p * 440.0 * (lane(noise, k) + 1.0));
+                break;
+            case 8: {
+                if (restarted[k]) {
+                    lane(o.heldValue, k) = lane(o.targetValue, k);
+                    lane(o.targetValue, k) = lane(noise, k);
+                }
+                double h = lane(o.heldValue, k), t = lane(o.targetValue, k);
+                double cs = fastCos(kPi * x);
+                v = x < p ? h + (t - h) * (1.0 - cs) / 2.0 : t;
+                break;
+            }
+            default: v = 0.0; break;
+        }
+        lane(value, k) = v;
+    }
+    return value;
+}
+
+// ---- Oscillator (7) ---------------------------------------------------------------------------------
+
+static void processOscillator(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    OscillatorState& s = m->u.osc;
+    uint16_t P = param(m);
+    int waveform = P & 0xFF;
+    int unison = (P >> 8) & 7;
+    if (unison > 6) unison = 6;
+    s.linearInc = in(m, 0) * pair(0.5);
+    if (isControlFrame()) {
+        if (P & 0x800) {
+            s.keyInc = pow2((in(m, 4) * pair(0.01) + in(m, 3)) * pair(128.0 / 12.0)) *
+                       synth.currentVoice->increment;
+        } else {
+            s.keyInc = pair(0.0);
+        }
+        if (s.initialised.l == 0.0) {
+            s.initialised = pair(1.0);
+            if (P & 0x1000) {
+                for (int k = 0; k < 7; ++k) {
+                    s.sub[k].targetValue = noise2();
+                    s.sub[k].phase = {std::fabs(s.sub[k].targetValue.l), std::fabs(s.sub[k].targetValue.r)};
+                }
+            }
+        }
+    }
+    const Pair savedKeyInc = s.keyInc;
+    Pair sum = pair(0.0);
+    for (int k = 0; k <= unison; ++k) {
+        if (k >= 1) s.keyInc = s.keyInc * pair(0.9958826236582974);
+        sum += waveformStep(m, s.sub[k], waveform, s.linearInc, s.keyInc, in(m, 2), in(m, 1));
+    }
+    s.keyInc = savedKeyInc;
+    m->output = sum * in(m, 5);
+}
+
+// ---- Lfo (6) ----------------------------------------------------------------------------------------
+
+static void processLfo(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    LfoState& s = m->u.lfo;
+    uint16_t P = param(m);
+    if (isControlFrame()) {
+        for (int k = 0; k < 2; ++k) {
+            double x = lane(in(m, 0), k);
+            if (P & 0x800) {
+                lane(s.rate, k) = pow2((x - 0.5) * 128.0 / 12.0) * lane(synth.tempoPair, k) / (60.0 * 44100.0);
+            } else {
+                double r = maxD(x, 0.0);
+                lane(s.rate, k) = r * r * r * r * r * 0.001;
+            }
+        }
+        if (s.initialised.l == 0.0) {
+            s.initialised = pair(1.0);
+            s.sub.targetValue = noise2();
+        }
+    }
+    Pair v = waveformStep(m, s.sub, P & 0xFF, pair(0.0), s.rate, in(m, 2), in(m, 1));
+    if (!(P & 0x200)) v = P & 0x100 ? (v - pair(1.0)) * pair(0.5) : (v + pair(1.0)) * pair(0.5);
+    m->output = v * in(m, 3);
+}
+
+// ---- Envelope (5) -----------------------------------------------------------------------------------
+
+enum EnvelopeStage { StageIdle, StageAttack, StageDecay, StageSustain, StageRelease };
+
+static double envelopeRate(double t) {
+    t = maxD(t, 0.0);
+    return 1.0 / (1.0 + t * t * t * 418381.75);
+}
+
+static void processEnvelope(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    EnvelopeState& e = m->u.env;
+    uint16_t P = param(m);
+    bool exponential = (P & 0x40) != 0;
+    if (isControlFrame()) e.gain = P & 0x80 ? pow2((in(m, 4) - pair(0.75)) * pair(128.0 / 6.0)) : in(m, 4);
+    const VoiceSlot* v = synth.currentVoice;
+    for (int k = 0; k < 2; ++k) {
+        if (lane(v->trigger, k) >= 0.5) {
+            e.stage[k] = StageAttack;
+            e.level[k] = 0.0;
+            e.step[k] = envelopeRate(lane(in(m, 0), k));
+        }
+        bool gateLow = lane(v->gate, k) < 0.5;
+        if (e.stage[k] != StageRelease && gateLow) {
+            e.stage[k] = StageRelease;
+            double r = envelopeRate(lane(in(m, 3), k));
+            e.step[k] = e.level[k] * r;
+            e.multiplier[k] = pow2(-10.0 * r);
+        }
+        if (gateLow) e.level[k] = exponential ? e.multiplier[k] * e.level[k] : maxD(e.level[k] - e.step[k], 0.0);
+    }
+    const Pair s = {maxD(in(m, 2).l, 0.0), maxD(in(m, 2).r, 0.0)};
+    if (e.stage[0] == StageSustain && e.stage[1] == StageSustain) {
+        e.level[0] = s.l;
+        e.level[1] = s.r;
+    } else {
+        for (int k = 0; k < 2; ++k) {
+            double sk = lane(s, k);
+            if (e.stage[k] == StageDecay) {
+                if (exponential) {
+                    e.decayProduct[k] *= e.multiplier[k];
+                    e.level[k] = sk + (1.0 - sk) * e.decayProduct[k];
+                } else {
+                    e.level[k] = maxD(e.level[k] - e.step[k], sk);
+                }
+                if (e.level[k] <= sk + 1.0 / 65536.0) e.stage[k] = StageSustain;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (e.stage[k] != StageAttack) continue;
+            e.level[k] = minD(e.level[k] + e.step[k], 1.0);
+            if (e.level[k] >= 1.0) {
+                double sk = lane(s, k);
+                double r = envelopeRate(lane(in(m, 1), k));
+                e.stage[k] = StageDecay;
+                e.step[k] = (1.0 - sk) * r;
+                e.multiplier[k] = pow2(-10.0 * r);
+                e.decayProduct[k] = 1.0;
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        lane(m->activity, k) = e.level[k] > 1.0 / 65536.0 || e.stage[k] == StageAttack ? 1.0 : 0.0;
+        lane(m->output, k) = lane(e.gain, k) * e.level[k];
+    }
+}
+
+// ---- Noise (8) --------------------------------------------------------------------------------------
+
+static void processNoise(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    NoiseState& s = m->u.noise;
+    Pair r = noise2();
+    const Pair& colour = in(m, 0);
+    Pair value = r;
+    if (anyNonZero(colour)) {
+        s.p1 = pair(0.9976501) * s.p1 + pair(0.09904599) * r;
+        s.p2 = pair(0.9629998) * s.p2 + pair(0.2965164) * r;
+        s.p3 = pair(0.5700002) * s.p3 + pair(1.052691) * r;
+        Pair pink = (s.p1 + s.p2 + s.p3 + pair(0.1847999) * r) * pair(0.1999999);
+        pink = {minD(maxD(pink.l, -1.0), 1.0), minD(maxD(pink.r, -1.0), 1.0)};
+        value = r + (pink - r) * colour;
+    }
+    m->output = value * in(m, 1);
+}
+
+// ---- sample players -----------------------------------------------------------------------------------
+
+static void processSampleSelect(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    int k = param(m) & 511;
+    m->u.select.length = pair(double(sampleBank.sampleLength[k]));
+    m->u.select.data = sampleBank.sampleData[k];
+}
+
+static void processOneShot(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    OneShotState& s = m->u.oneShot;
+    if (isControlFrame()) {
+        const SampleSelectState& sel = m->inputs[0]->u.select;
+        s.length = sel.length;
+        s.data = sel.data;
+        for (int k = 0; k < 2; ++k) {
+            double len = lane(s.length, k);
+            lane(s.start, k) = minD(maxD(lane(in(m, 1), k) * len, 0.0), len - 1.0);
+        }
+        s.ratio = pow2(in(m, 2) * pair(128.0 / 12.0));
+    }
+    for (int k = 0; k < 2; ++k) {
+        double length = lane(s.length, k);
+        if (length <= 0.0 || !s.data) {
+            lane(m->output, k) = 0.0;
+            continue;
+        }
+        double step = lane(in(m, 3), k) >= 0.5 ? -lane(s.ratio, k) : lane(s.ratio, k);
+        double p = lane(s.position, k) + lane(s.start, k);
+        double q = p;
+        if (q < 0.0) q += length;
+        else if (q >= length) q -= length;
+        // A start point moved by the input between control frames can leave q outside one length.
+        if (q < 0.0 || q >= length) q = frac(q / length) * length;
+        int32_t last = int32_t(length) - 1;
+        int32_t i0 = int32_t(floorD(q));
+        if (i0 > last) i0 = last;
+        if (i0 < 0) i0 = 0;
+        int32_t i1 = q + 1.0 >= length ? 0 : i0 + 1;
+        if (i1 > last) i1 = 0;
+        double a = lane(s.data[i0], k), b = lane(s.data[i1], k);
+        double sample = a + (b - a) * (q - double(i0));
+        double next = minD(maxD(p + step, -1.0), length);
+        lane(m->output, k) = next < 0.0 || next >= length ? 0.0 : sample;
+        lane(s.position, k) = next - lane(s.start, k);
+    }
+}
+
+static void buildWavetable(SynthModule* m) {
+    WavetableState& s = m->u.wavetable;
+    m->activity = pair(1.0);
+    const SampleSelectState& sel = m->inputs[0]->u.select;
+    const Pair* data = sel.data;
+    int64_t length = int64_t(sel.length.l);
+    s.ratio = pow2(in(m, 2) * pair(128.0 / 12.0));
+    int32_t L = int32_t(floorD(maxD(in(m, 3).l * 1024.0, 2.0)));
+    int32_t N = int32_t(maxD(in(m, 4).l * 1024.0, 0.0));
+    int32_t gap = int32_t(maxD(in(m, 4).r * 1024.0, 0.0));
+    s.frameLength = L;
+    s.framesBuilt = 0;
+    if (!data || length < 2 || N <= 0) return;
+    Pair* table = static_cast<Pair*>(allocAligned(size_t(N) * size_t(L) * sizeof(Pair)));
+    m->state = table;
+    bool fixed = (param(m) & 0x2000) != 0;
+    auto risingZero = [&](int64_t from) -> int64_t {
+        for (int64_t i = from < 0 ? 0 : from; i + 1 < length; ++i) {
+            if ((data[i].l < 0.0 && data[i + 1].l > 0.0) || (data[i].r < 0.0 && data[i + 1].r > 0.0)) return i;
+        }
+        return -1;
+    };
+    int64_t s0 = 0;
+    for (int32_t n = 0; n < N; ++n) {
+        int64_t end;
+        if (fixed) {
+            end = s0 + L;
+            if (end >= length) break;
+        } else {
+            int64_t i = risingZero(s0);
+            if (i < 0) break;
+            s0 = i;
+            end = risingZero(s0 + L);
+            if (end < 0) break;
+        }
+        double step = double(end - s0) / double(L);
+        double x = double(s0);
+        Pair* frame = table + size_t(s.framesBuilt) * size_t(L);
+        for (int32_t j = 0; j < L; ++j) {
+            int64_t i0 = int64_t(floorD(x));
+            int64_t i1 = int64_t(floorD(x + step));
+            if (i0 > length - 1) i0 = length - 1;
+            if (i1 > length - 1) i1 = length - 1;
+            double f = x - floorD(x);
+            frame[j] = data[i0] + (data[i1] - data[i0]) * pair(f);
+            x += step;
+        }
+        ++s.framesBuilt;
+        s0 = end + gap;
+    }
+    s.tableLength = L * s.framesBuilt;
+}
+
+static Pair tableRead(const Pair* table, int32_t length, Pair q) {
+    Pair out;
+    for (int k = 0; k < 2; ++k) {
+        double x = lane(q, k);
+        if (x < 0.0) x += length;
+        if (x >= length) x -= length;
+        if (x < 0.0 || x >= length) x = 0.0;
+        int32_t i0 = int32_t(floorD(x));
+        if (i0 >= length) i0 = length - 1;
+        int32_t i1 = i0 + 1 >= length ? 0 : i0 + 1;
+        double a = lane(table[i0], k), b = lane(table[i1], k);
+        lane(out, k) = a + (b - a) * (x - double(i0));
+    }
+    return out;
+}
+
+static void processWavetable(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    WavetableState& s = m->u.wavetable;
+    if (m->activity.l == 0.0 && m->activity.r == 0.0) buildWavetable(m);
+    if (s.framesBuilt <= 0) {
+        m->output = pair(0.0);
+        return;
+    }
+    const Pair* table = static_cast<const Pair*>(m->state);
+    const double L = s.frameLength, built = s.framesBuilt;
+    Pair out;
+    for (int k = 0; k < 2; ++k) {
+        double f = maxD(0.0, minD(built - 1.0, lane(in(m, 1), k) * built));
+        double fl = floorD(f);
+        double q1 = lane(s.phase, k) + L * fl;
+        Pair q = {q1, q1};
+        Pair A = tableRead(table, s.tableLength, q);
+        Pair B = tableRead(table, s.tableLength, q + pair(L));
+        double a = (f - fl) * kPi / 2.0;
+        lane(out, k) = fastSin(a) * lane(B, k) + fastCos(a) * lane(A, k);
+        lane(s.phase, k) += lane(s.ratio, k);
+        if (lane(s.phase, k) >= L) lane(s.phase, k) -= L;
+    }
+    m->output = out;
+}
+
+// ---- triggers -------------------------------------------------------------------------------------
+
+static int rowByte(const SynthModule* m, int lane, int row) {
+    int i = lane * 16 + row;
+    uint16_t w = m->params[1 + i / 2];
+    return i % 2 ? w >> 8 : w & 0xFF;
+}
+
+static void processTriggerSequencer(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    TriggerSequencerState& s = m->u.trigSeq;
+    uint16_t P = param(m);
+    int rows = P & 0xFF;
+    int rate = (P >> 8) & 0xFF;
+    if (rate > 32) rate = 32;
+    if (isControlFrame() && s.stepBit.l == 0.0 && s.stepBit.r == 0.0) s.stepBit = pair(1.0);
+    bool tick[2] = {false, false}, wrap[2];
+    for (int k = 0; k < 2; ++k) {
+        if (rate != 0) {
+            double& ph = lane(s.phase, k);
+            ph += lane(synth.tempoPair, k) / (60.0 * 44100.0 * double(kNoteLen[rate]));
+            tick[k] = ph >= 1.0;
+            ph = lane(in(m, 1), k) >= 0.5 ? 0.0 : frac(ph);
+        }
+        double& bit = lane(s.stepBit, k);
+        if (lane(in(m, 0), k) >= 0.5 || tick[k]) bit *= 2.0;
+        if (lane(in(m, 1), k) >= 0.5) bit = 1.0;
+        wrap[k] = bit >= 256.0;
+        if (wrap[k]) bit = 1.0;
+    }
+    if (wrap[0] || wrap[1]) {
+        double n = std::fabs(noise2().l);
+        for (int k = 0; k < 2; ++k) {
+            double& row = lane(s.row, k);
+            row += lane(in(m, 3), k) >= 0.5 ? n * rows : 1.0;
+            if (row >= rows) row = 0.0;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (lane(in(m, 2), k) >= 0.5) lane(s.row, k) = 0.0;
+        lane(m->activity, k) = wrap[k] ? 1.0 : 0.0;
+        int row = int(lane(s.row, k)) & 15;
+        int bit = int(lane(s.stepBit, k));
+        lane(m->output, k) = (rowByte(m, k, row) & bit) ? 1.0 : 0.0;
+    }
+}
+
+static void processTriggerEdge(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    TriggerEdgeState& s = m->u.edge;
+    for (int k = 0; k < 2; ++k) {
+        double x = lane(in(m, 0), k);
+        bool rising = x >= 0.5 && lane(s.armed, k) == 0.0;
+        if (rising) lane(s.armed, k) = 1.0;
+        lane(m->output, k) = rising ? 1.0 : 0.0;
+        if (x < 0.5) lane(s.armed, k) = 0.0;
+    }
+}
+
+// No lazy test: draws once, then holds.
+static void processRandomHold(SynthModule* m) {
+    if (m->output.l != 0.0 || m->output.r != 0.0) return;
+    evaluateInputs(m);
+    m->output = noise2() * in(m, 0);
+}
+
+void registerSourceKinds(ProcessFn* process, InitFn*) {
+    process[KindOscillator] = processOscillator;
+    process[KindLfo] = processLfo;
+    process[KindEnvelope] = processEnvelope;
+    process[KindNoise] = processNoise;
+    process[KindSampleSelect] = processSampleSelect;
+    process[KindOneShotSampler] = processOneShot;
+    process[KindSampleWavetable] = processWavetable;
+    process[KindTriggerSequencer] = processTriggerSequencer;
+    process[KindTriggerEdge] = processTriggerEdge;
+    process[KindRandomHold] = processRandomHold;
+}

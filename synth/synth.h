@@ -1,0 +1,243 @@
+// The synthesiser engine: stereo pairs, the module record and its evaluation protocol, the
+// patch graph, the sequencer and the sample bank. Everything here belongs to the render thread
+// once startAudio has run; the build runs on the main thread before that.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "synth/patch_format.h"
+
+// ---- stereo pairs -----------------------------------------------------------------------------
+
+struct alignas(16) Pair {
+    double l, r;
+};
+inline Pair pair(double v) { return {v, v}; }
+inline Pair operator+(Pair a, Pair b) { return {a.l + b.l, a.r + b.r}; }
+inline Pair operator-(Pair a, Pair b) { return {a.l - b.l, a.r - b.r}; }
+inline Pair operator*(Pair a, Pair b) { return {a.l * b.l, a.r * b.r}; }
+inline Pair operator/(Pair a, Pair b) { return {a.l / b.l, a.r / b.r}; }
+inline Pair operator-(Pair a) { return {-a.l, -a.r}; }
+inline Pair& operator+=(Pair& a, Pair b) { a = a + b; return a; }
+inline Pair& operator*=(Pair& a, Pair b) { a = a * b; return a; }
+inline bool anyNonZero(Pair p) { return p.l != 0.0 || p.r != 0.0; }
+
+// ---- math ---------------------------------------------------------------------------------------
+
+constexpr double kPi = 3.1415926535846666;
+constexpr double kTwoPi = 6.283185307169333;
+constexpr double kTop = 0.997650146484375;  // cutoff, feedback and shaper ceiling
+
+double floorD(double x);
+double pow2(double x);
+double log2Fast(double x);
+double fastSin(double x);
+inline double fastCos(double x) { return fastSin(x + kPi * 0.5); }
+Pair pow2(Pair x);
+Pair noise2();  // advances the global two-lane generator
+// Coefficient of the followers: reaches 1 % after T * 5644.8 frames.
+double timeCoefficient(double t);
+
+// ---- modules ------------------------------------------------------------------------------------
+
+struct SynthModule;
+struct VoiceSlot;
+using ProcessFn = void (*)(SynthModule*);
+using InitFn = void (*)(SynthModule*);
+
+struct SubOscillator {
+    Pair phase, lastPhase, heldValue, targetValue;
+};
+
+// Per-kind state, at most 32 stereo pairs.
+struct OscillatorState { Pair linearInc, keyInc, initialised; SubOscillator sub[7]; };
+struct LfoState { Pair rate, initialised; SubOscillator sub; };
+struct EnvelopeState {
+    int32_t stage[2];
+    double level[2], step[2], multiplier[2], decayProduct[2];
+    Pair gain;
+};
+struct NoiseState { Pair p1, p2, p3; };
+struct BiquadState { Pair b0, b1, b2, a1, a2; Pair z1[12], z2[12]; };
+struct PanState { Pair gains; };
+struct FollowerState { Pair attack, release; };
+struct DynamicsState { Pair envelope, attack, release, ratio, threshold; };
+struct ShaperState { Pair gain, k, s, norm; };
+struct DelayState {
+    int32_t write, read[2];
+    Pair a, prevRead, prevOut, lp, feedback, damping, wet;
+};
+struct ReverbState { int32_t pos[12][2]; Pair damp[8]; Pair dc, prevAcc; };
+struct EqualizerState { Pair gain[10]; };
+struct SampleHoldState { Pair phase, held, previous, rate; };
+struct DcBlockerState { Pair previousIn; };
+struct SampleSelectState { Pair length; const Pair* data; };
+struct OneShotState { Pair position, start, length, ratio; const Pair* data; };
+struct WavetableState { int32_t frameLength, framesBuilt, tableLength; Pair phase, ratio; };
+struct TriggerSequencerState { Pair stepBit, row, phase; };
+struct TriggerEdgeState { Pair armed; };
+struct ChannelStripState { Pair wake, follower; };
+struct InstrumentFields {
+    int32_t offQueue[kQueueCapacity];
+    int32_t offCount;
+    int32_t onQueue[kQueueCapacity];
+    int32_t onCount;
+    Pair pitchFactor, stepCountdown, gateCountdown;
+    int32_t stepIndex;
+};
+
+struct SynthModule {
+    Pair output;
+    ProcessFn process;
+    uint32_t lastTick;  // sampleClock of the last evaluation
+    InitFn init;
+    void* state;        // state block, owned by the module
+    const uint16_t* params;
+    int32_t inputCount;
+    int32_t isShared;
+    int32_t nodeIndex;
+    Pair activity;
+    union {
+        Pair raw[32];
+        OscillatorState osc;
+        LfoState lfo;
+        EnvelopeState env;
+        NoiseState noise;
+        BiquadState biquad;
+        PanState pan;
+        FollowerState follower;
+        DynamicsState dynamics;
+        ShaperState shaper;
+        DelayState delay;
+        ReverbState reverb;
+        EqualizerState eq;
+        SampleHoldState sampleHold;
+        DcBlockerState dc;
+        SampleSelectState select;
+        OneShotState oneShot;
+        WavetableState wavetable;
+        TriggerSequencerState trigSeq;
+        TriggerEdgeState edge;
+        ChannelStripState strip;
+        InstrumentFields inst;
+    } u;
+    SynthModule* inputs[kMaxInputs];
+    int32_t kind;
+};
+
+struct VoiceSlot {
+    int32_t note;           // -1 once released
+    SynthModule* instance;  // root of the voice's graph copy; null = free slot
+    uint32_t startStamp;
+    Pair baseIncrement, key, increment, keyTransposed, velocity, trigger, gate;
+};
+
+struct InstrumentState {
+    int32_t activeCount, notesChanged, heldCount, lowestHeld, highestHeld;
+    int32_t arpNote, arpOctave, patternLoopStart;
+    const uint16_t* patternSteps;
+    uint32_t held[128];  // noteSerial of the note-on, 0 = not held
+    int32_t activeList[64];
+    VoiceSlot slots[64];
+};
+
+// ---- global engine state ------------------------------------------------------------------------
+
+struct SampleBank {
+    uint32_t sampleLength[512];  // pairs in the table
+    Pair* sampleData[512];
+};
+
+struct Synth {
+    const uint16_t* patch;       // PatchWords
+    const uint8_t* song;         // decoded song: header then block list
+    int32_t graphSize, patchSize;
+    SynthModule** modules;       // per word offset
+    uint32_t* buildStamp;        // per word offset
+    uint32_t voiceGeneration;
+    VoiceSlot* currentVoice;
+    uint32_t sampleClock;
+    Pair tempoPair;
+    int32_t framesPerTick;
+    uint32_t noiseState[2];
+    void* deferred[kDeferredCapacity];
+    int32_t deferredCount;
+    uint32_t deferredDropped;    // blocks kept alive because the list was full
+    // sequencer
+    const uint8_t* songCursor;
+    int32_t eventCursor[kMaxBlocks];
+    uint32_t nextEventFrame[kMaxBlocks];
+    int32_t noteControllerState[16][16];
+    Pair controllerTable[16 * 128];
+    uint32_t noteSerial;
+};
+
+extern Synth synth;
+extern SampleBank sampleBank;
+
+inline bool isControlFrame() { return (synth.sampleClock & 15) == 1; }
+
+// ---- build and graph ----------------------------------------------------------------------------
+
+enum BuildMode { BuildShared, BuildVoice };
+
+void* allocAligned(size_t size);
+void freeAligned(void* block);
+SynthModule* buildNode(int w, BuildMode mode);
+void releaseInstance(SynthModule* m);
+void freeDeferred();
+
+// Undoes the running byte sum of a coded song in place (header untouched).
+void decodeSong(uint8_t* song);
+// The whole build of startAudio, from given patch words, a decoded song and raw sound-bank bytes
+// (null for none). The shipped program calls buildSynth().
+void buildSynthFrom(const uint16_t* patch, const uint8_t* decodedSong, const uint8_t* bank,
+                     uint32_t bankSize);
+void buildSynth();
+void loadSampleBank();
+void scanSampleBank(const uint8_t* bytes, uint32_t size);
+// Frees every module, state block and sample table and clears all state, so that tests and
+// offline renders can build again. Never called while a render thread may run.
+void destroySynth();
+
+// Evaluates the root for one frame and advances sampleClock.
+Pair renderFrame();
+// The render thread's body: the whole song into `buffer` (room for songBufferFramesOf(song)).
+void renderSong(float* buffer);
+int32_t songTotalFrames(const uint8_t* song);
+uint32_t songBufferFramesOf(const uint8_t* song);
+
+// Control register of the render thread: flush-to-zero, denormals-are-zero, toward zero.
+constexpr uint32_t kRenderCsr = 0xFFC0;
+uint32_t enterRenderCsr();           // returns the saved register
+void leaveRenderCsr(uint32_t saved); // restores it with the exception flags cleared
+
+// ---- sequencer ----------------------------------------------------------------------------------
+
+void resetSequencer();
+void dispatchDueEvents(int32_t pos);
+void noteEvent(int channel, int velocity, int note, bool on);
+void controllerEvent(int channel, int value, int controller);
+
+// ---- kind tables ----------------------------------------------------------------------------------
+
+ProcessFn kindProcess(int kind);
+InitFn kindInit(int kind);
+
+// Module helpers used by the kind implementations.
+inline bool beginEvaluation(SynthModule* m) {
+    if (m->lastTick == synth.sampleClock) return false;
+    m->lastTick = synth.sampleClock;
+    return true;
+}
+inline void evaluate(SynthModule* m) { m->process(m); }
+inline void evaluateInputs(SynthModule* m) {
+    for (int i = 0; i < m->inputCount; ++i) evaluate(m->inputs[i]);
+}
+inline const Pair& in(const SynthModule* m, int i) { return m->inputs[i]->output; }
+inline uint16_t param(const SynthModule* m, int i = 0) { return m->params[i]; }
+
+// Registration of the kinds, one per source file.
+void registerGraphKinds(ProcessFn* process, InitFn* init);
+void registerSourceKinds(ProcessFn* process, InitFn* init);
+void registerEffectKinds(ProcessFn* process, InitFn* init);
