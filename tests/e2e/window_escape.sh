@@ -6,6 +6,7 @@ set -u
 if [ -z "${XVFB_RUNNING:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" env XVFB_RUNNING=1 bash "$0" "$@"
 fi
+unset SDL_VIDEODRIVER  # the real X11 window, not the headless one the other tests use
 title="Vey - Noctil, by Zorvan"
 timeout=${WINDOW_TIMEOUT:-90}
 

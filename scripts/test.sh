@@ -1,0 +1,49 @@
+#!/bin/bash
+# Sets up the machine, builds everything (Linux, sanitizer, Windows cross build) and runs every
+# test: both CTest suites, the Windows test executables and noctil.exe under Wine.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+
+bash scripts/setup.sh || exit 1
+bash scripts/build.sh linux asan windows || { echo "build failed"; exit 1; }
+
+# Tests draw headless; only the end-to-end window checks open their own virtual display.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+jobs=$(nproc)
+
+passed=0
+failed=0
+status=0
+count_ctest() {  # adds "N% tests passed, F tests failed out of T" to the totals
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + ${t:-0} - ${f:-0}))
+    failed=$((failed + ${f:-1}))
+}
+
+for dir in build build-asan; do
+    echo "==== ctest $dir"
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1500 2>&1 | tee "$dir/ctest.log"
+    [ "${PIPESTATUS[0]}" = 0 ] || status=1
+    count_ctest "$dir/ctest.log"
+done
+
+echo "==== Windows build under Wine"
+bash scripts/wine_tests.sh build-windows 2>&1 | tee build-windows/wine.log
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+while read -r _ name p f; do
+    passed=$((passed + p))
+    failed=$((failed + f))
+done < <(grep '^RESULT ' build-windows/wine.log)
+
+echo "==== all tests in $(( $(date +%s) - start )) s"
+echo "tests: $passed passed, $failed failed"
+[ $failed = 0 ] || status=1
+exit $status

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Runs the Windows build under Wine on a virtual X display: every test .exe, then noctil.exe's
+# end-to-end check. Prints one result line per executable for scripts/test.sh to count:
+#   RESULT <name> <passed> <failed>
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-windows}
+if [ -z "${XVFB_RUNNING:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" env XVFB_RUNNING=1 bash "$0" "$@"
+fi
+
+export WINEPREFIX="$PWD/$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no installer dialogs for .NET and HTML
+unset SDL_VIDEODRIVER
+wineboot -i >/dev/null 2>&1
+wineserver -p 600  # keep one server for all runs
+
+status=0
+for exe in "$build"/tests/*/*_tests.exe; do
+    name=$(basename "$exe" .exe)
+    log="$build/$name.wine.log"
+    timeout 1200 wine "$exe" >"$log" 2>&1
+    rc=$?
+    total=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran.*/\1/p' "$log" | tail -1)
+    failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below.*/\1/p' "$log" | tail -1)
+    total=${total:-0}
+    failed=${failed:-0}
+    if [ $rc != 0 ] && [ "$failed" = 0 ]; then failed=1; fi  # crashed or timed out
+    [ $rc = 0 ] || { status=1; echo "---- $name (exit $rc), log $log"; grep -E '^\[  FAILED|Failure' "$log" | head -40; }
+    echo "RESULT $name $((total - failed)) $failed"
+done
+
+if bash tests/e2e/window_escape.sh wine "$build/shell/noctil.exe"; then
+    echo "RESULT noctil.exe_window_escape 1 0"
+else
+    status=1
+    echo "RESULT noctil.exe_window_escape 0 1"
+fi
+wineserver -k 2>/dev/null
+exit $status
