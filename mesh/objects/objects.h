@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/random.h"
 #include "mesh/mesh.h"
 
 constexpr int32_t kMeshSlotCount = 39;
@@ -74,6 +75,10 @@ float appendSteppedPlinth(Mesh& target, Mesh& scratch, int32_t levels, float lev
 Mesh& appendRailing(Mesh& target, Mesh& scratch, float length, float height, float width,
                     float balusterD, float balusterE, bool endPedestal);
 int32_t railingBalusterCount(float length, float width);
+
+// A village house of about ha x hb x hc built in scratch and appended to target, with its
+// random size and roof from rng; a house left out (one in five) takes a single draw.
+void appendHouse(Mesh& target, Mesh& scratch, Rng& rng, float ha, float hb, float hc);
 
 // Arcade of bays along z; exposed counts for the tests.
 struct ArcadeShape {

@@ -12,7 +12,9 @@ struct VillageMeshes {
     Mesh& cluster;  // K
 };
 
-// A house of about ha x hb x hc appended to target; one in five is left out, after a single draw.
+}  // namespace
+
+// One in five houses is left out, after a single draw.
 void appendHouse(Mesh& target, Mesh& h, Rng& rng, float ha, float hb, float hc) {
     if (rngChance(rng, 0.2f)) return;
     const float sx = rngRange(rng, 0.8f, 1.2f);
@@ -34,6 +36,8 @@ void appendHouse(Mesh& target, Mesh& h, Rng& rng, float ha, float hb, float hc) 
     }
     appendMesh(target, h);
 }
+
+namespace {
 
 void placeHouse(VillageMeshes& v, Rng& rng, float ha, float hb, float hc, const Mat4& where) {
     clearMesh(v.placed);

@@ -86,4 +86,27 @@ TEST_F(Part, RailingBalusterCounts) {
     EXPECT_EQ(withoutEnd, 30 * (8 + 40) + scratch.vertices.count + 2 * 24);
 }
 
+TEST_F(Part, SkippedHouseTakesOneDraw) {
+    // From seed 0 the first draw is 38, below 0.2 of 32767: the house is left out.
+    Rng rng = {0};
+    appendHouse(target, scratch, rng, 11.0f, 3.0f, 4.0f);
+    EXPECT_EQ(target.vertices.count, 0);
+    Rng oneDraw = {0};
+    rngNext(oneDraw);
+    EXPECT_EQ(rng.state, oneDraw.state);
+
+    // The next draw (7719) keeps the house: three sizes and the roof choice follow.
+    appendHouse(target, scratch, rng, 11.0f, 3.0f, 4.0f);
+    EXPECT_GT(target.vertices.count, 0);
+    // Keep test, three sizes, roof choice; a gable adds the ridge-width draw.
+    Rng flatRoof = oneDraw;
+    for (int i = 0; i < 5; ++i) rngNext(flatRoof);
+    Rng gable = flatRoof;
+    rngNext(gable);
+    EXPECT_TRUE(rng.state == flatRoof.state || rng.state == gable.state);
+    const MeshBounds b = computeBounds(target);
+    EXPECT_GE(b.maximum.x - b.minimum.x, 0.8f * 11.0f - 1e-4f);
+    EXPECT_LE(b.maximum.x - b.minimum.x, 1.2f * 1.1f * 11.0f + 1e-4f);
+}
+
 }  // namespace
