@@ -7,6 +7,7 @@
 #include "shell/exit_list.h"
 #include "shell/loading_bar.h"
 #include "shell/static_init.h"
+#include "synth/audio.h"
 
 LaunchSettings* gLaunchSettings = nullptr;
 
@@ -54,7 +55,9 @@ bool systemPump(DisplayWindow* window, void*) { return platformPumpMessages(wind
 
 }  // namespace
 
-ShellHooks systemShellHooks() { return {systemSetup, systemClock, systemPump, nullptr, nullptr}; }
+ShellHooks systemShellHooks() {
+    return {systemSetup, systemClock, systemPump, nullptr, nullptr, true};
+}
 
 void chooseLaunchSettings(LaunchSettings* settings) {
     MonitorInfo monitor{0, 0, 1280, 720, 96};
@@ -100,7 +103,8 @@ int runMainSequence(const ShellHooks* hooks) {
     // 7.
     initLoadingBar(device, window, config.windowWidth, config.windowHeight);
 
-    // 8. Audio: startAudio() here once synth/audio.h lands.
+    // 8. The soundtrack renders on its own thread while the content is built.
+    if (hooks->audio) startAudio();
 
     // 9.
     Show* show = constructShow(device);
@@ -112,7 +116,8 @@ int runMainSequence(const ShellHooks* hooks) {
     // 11.
     const uint32_t start = hooks->clock(hooks->user);
 
-    // 12. Playback: startPlayback() here once synth/audio.h lands.
+    // 12. Picture and music stay together because both start now.
+    if (hooks->audio) startPlayback();
 
     // 13.
     LoopContext context{hooks, window, show};

@@ -31,9 +31,13 @@ struct ShellHooks {
     // After a frame is rendered and before it is swapped (may be null).
     void (*beforeSwap)(DisplayWindow* window, int32_t t, void* user);
     void* user;
+    // Start the soundtrack (the show). Off for offline frames and tests: the song would render
+    // on its thread for nothing.
+    bool audio;
 };
 
-// The show's own: settings from chooseLaunchSettings, the millisecond clock, the window pump.
+// The show's own: settings from chooseLaunchSettings, the millisecond clock, the window pump,
+// the soundtrack.
 ShellHooks systemShellHooks();
 
 // Steps 1-14 of the main sequence; returns the exit code of the main (0).

@@ -144,5 +144,9 @@ TEST(ShowClockRecord, ClearSetGet) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The main sequence relies on the globals the process entry builds first (camera tracks,
+    // render states, ...), so the suite starts the way the process does.
+    createExitList(processExitList());
+    runStaticConstructors(kStaticConstructors, kStaticConstructorCount);
     return RUN_ALL_TESTS();
 }

@@ -59,7 +59,7 @@ void frameBeforeSwap(DisplayWindow*, int32_t t, void* u) {
 
 int renderFrames(const RenderOptions& options) {
     FrameRun run{&options, frameTimes(options)};
-    const ShellHooks hooks{frameSetup, frameClock, framePump, frameBeforeSwap, &run};
+    const ShellHooks hooks{frameSetup, frameClock, framePump, frameBeforeSwap, &run, false};
     runMainSequence(&hooks);
     if (run.failed) return 1;
     std::fprintf(stderr, "noctil-render: %d frame%s written\n", run.written, run.written == 1 ? "" : "s");
