@@ -15,6 +15,7 @@ struct RenderOptions {
     int fps = 60;                                // --fps
     std::string out = "frame_%d.png";            // --out PATTERN (%d show time, %n index)
     std::string video;                           // --video FILE
+    std::string codec;                           // --codec h264 | ffv1 (empty: h264)
     std::string wav;                             // --wav FILE
     int mesh = -1;                               // --mesh N (0-38)
     int texture = -1;                            // --texture K (0-15)

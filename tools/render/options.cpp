@@ -15,6 +15,8 @@ const char kRenderUsage[] =
     "  --out PATTERN         PNG output; %d becomes the frame's show time in ms, %n its index\n"
     "                        (default frame_%d.png)\n"
     "  --video FILE          encode the sequence and the soundtrack into FILE through ffmpeg\n"
+    "                        (.mp4, .mov or .mkv)\n"
+    "  --codec C             video codec: h264 (default) or ffv1 (lossless, .mkv only)\n"
     "  --wav FILE            write the soundtrack as 32-bit float stereo WAV at 44100 Hz\n"
     "  --mesh N              preview mesh slot N (0-38) into --out\n"
     "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
@@ -111,6 +113,10 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         } else if (opt == "--video") {
             if (!value || !*value) return bad("expected a file name");
             o->video = value;
+        } else if (opt == "--codec") {
+            const std::string c = value ? value : "";
+            if (c != "h264" && c != "ffv1") return bad("expected h264 or ffv1");
+            o->codec = c;
         } else if (opt == "--wav") {
             if (!value || !*value) return bad("expected a file name");
             o->wav = value;
@@ -151,6 +157,10 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
     if (!o->video.empty() && !o->haveRange) {
         *error = "--video needs --from/--to";
+        return ParseError;
+    }
+    if (!o->codec.empty() && o->video.empty()) {
+        *error = "--codec needs --video";
         return ParseError;
     }
     const bool preview = o->mesh >= 0 || o->texture >= 0;

@@ -1,0 +1,94 @@
+#include "tools/render/video_plan.h"
+
+#include <cctype>
+
+#include "tools/render/options.h"
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// ffmpeg reads "name:rest" as a protocol and "-x" as an option; "file:" makes any path a file.
+std::string fileUrl(const std::string& path) { return "file:" + path; }
+
+}  // namespace
+
+int64_t songFrameAt(int32_t t) { return int64_t(t) * kSongRate / 1000; }
+
+bool planVideo(const RenderOptions& o, VideoPlan* plan, std::string* error) {
+    const std::string ext = lowerExtension(o.video);
+    if (ext == "mp4" || ext == "m4v") plan->muxer = "mp4";
+    else if (ext == "mov") plan->muxer = "mov";
+    else if (ext == "mkv") plan->muxer = "matroska";
+    else {
+        *error = o.video + ": give the video file a .mp4, .mov or .mkv name";
+        return false;
+    }
+    plan->lossless = o.codec == "ffv1";
+    if (plan->lossless && plan->muxer != "matroska") {
+        *error = "--codec ffv1 needs a .mkv file";
+        return false;
+    }
+    plan->width = o.windowWidth;
+    plan->height = o.windowHeight;
+    // 4:2:0 chroma, which every player takes, halves both directions.
+    if (!plan->lossless && (plan->width % 2 || plan->height % 2)) {
+        *error = "H.264 video needs an even width and height, not " + std::to_string(plan->width) +
+                 "x" + std::to_string(plan->height) + " (--codec ffv1 takes any size)";
+        return false;
+    }
+    plan->fps = o.fps;
+    plan->frames = int(frameTimes(o).size());
+    plan->audioStart = songFrameAt(o.from);
+    plan->audioFrames = (int64_t(plan->frames) * kSongRate + plan->fps / 2) / plan->fps;
+    return true;
+}
+
+std::vector<std::string> encodeArgs(const VideoPlan& p, const std::string& videoPath) {
+    std::vector<std::string> a = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pix_fmt", "rgb24",
+        "-s", std::to_string(p.width) + "x" + std::to_string(p.height),
+        "-framerate", std::to_string(p.fps), "-i", "pipe:0", "-an"};
+    if (p.lossless) {
+        // Every frame a key frame with checksummed slices: exact and cut anywhere.
+        for (const char* s : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1",
+                              "-pix_fmt", "bgr0"})
+            a.push_back(s);
+    } else {
+        // The show's colours are sRGB; convert with and label as BT.709 so players agree.
+        for (const char* s : {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                              "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                              "-colorspace", "bt709", "-color_primaries", "bt709",
+                              "-color_trc", "bt709", "-color_range", "tv"})
+            a.push_back(s);
+    }
+    for (const std::string& s : {std::string("-f"), p.muxer, fileUrl(videoPath)}) a.push_back(s);
+    return a;
+}
+
+std::vector<std::string> muxArgs(const VideoPlan& p, const std::string& videoPath,
+                                 const std::string& audioPath, const std::string& outPath) {
+    std::vector<std::string> a = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        "-i", fileUrl(videoPath),
+        "-f", "f32le", "-ar", std::to_string(kSongRate), "-ac", "2", "-i", fileUrl(audioPath),
+        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+    if (p.lossless) {
+        for (const char* s : {"-c:a", "pcm_f32le"}) a.push_back(s);
+    } else {
+        for (const char* s : {"-c:a", "aac", "-b:a", "256k"}) a.push_back(s);
+    }
+    // Index at the front so players and browsers can start before the whole file is read.
+    if (p.muxer != "matroska")
+        for (const char* s : {"-movflags", "+faststart"}) a.push_back(s);
+    for (const std::string& s : {std::string("-f"), p.muxer, fileUrl(outPath)}) a.push_back(s);
+    return a;
+}

@@ -1,0 +1,35 @@
+// What a --video capture makes, decided before anything runs: container and codecs from the file
+// name and options, the frames and the span of the song that goes with them, and the ffmpeg
+// argument vectors. No processes or files here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/render/modes.h"
+
+constexpr int kSongRate = 44100;
+
+struct VideoPlan {
+    std::string muxer;          // ffmpeg format name: mp4, mov or matroska
+    bool lossless = false;      // ffv1 picture and float PCM sound, else H.264 and AAC
+    int width = 0, height = 0;  // picture size: the presented window
+    int fps = 0;
+    int frames = 0;             // frames of the range at from, from + 1000/fps, ... up to to
+    int64_t audioStart = 0;     // first song frame: from x 44.1
+    int64_t audioFrames = 0;    // frames / fps seconds of song, so sound ends with the picture
+};
+
+// Song frame at show time t (ms): show time 0 is song frame 0, as playback starts in the show.
+int64_t songFrameAt(int32_t t);
+
+// False with a message when the file name or the size does not suit the codec.
+bool planVideo(const RenderOptions& options, VideoPlan* plan, std::string* error);
+
+// ffmpeg arguments (argv[0] included) that encode raw RGB frames from standard input into a
+// picture-only file.
+std::vector<std::string> encodeArgs(const VideoPlan& plan, const std::string& videoPath);
+
+// ffmpeg arguments that put the picture-only file and the raw float stereo sound together.
+std::vector<std::string> muxArgs(const VideoPlan& plan, const std::string& videoPath,
+                                 const std::string& audioPath, const std::string& outPath);
