@@ -1,0 +1,148 @@
+#!/bin/bash
+# noctil-render --video as a user runs it. One part per call so CTest runs them side by side:
+#   probe     an H.264/AAC capture that ffprobe reads back with the requested size, frame count,
+#             frame rate and a sound stream as long as the picture
+#   lossless  an ffv1 capture whose first frame is the PNG frame of the same show time, pixel for
+#             pixel, and whose sound is the soundtrack from song frame from x 44.1, sample for
+#             sample
+#   errors    bad options, no ffmpeg, an unwritable output, a failing ffmpeg and Ctrl-C: a clear
+#             message, the right exit code and no file or helper process left behind
+set -u
+part=$1
+render=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+small=(--size 160x90 --quality low)
+
+# Leaves nothing behind: only the expected files in $dir, no process working in it.
+check_clean() {
+    local left keep=()
+    for f in "$@"; do keep+=(-e "$f"); done
+    left=$(ls -A "$dir" | grep -v -x "${keep[@]}" || true)
+    [ -z "$left" ] || fail "left behind: $left"
+    pgrep -f "$dir/" >/dev/null && fail "a helper process still runs: $(pgrep -af "$dir/")"
+    return 0
+}
+
+probe() {  # file stream-selector entries
+    ffprobe -v error -select_streams "$2" -count_frames -show_entries "stream=$3" \
+        -of default=noprint_wrappers=1 "$1"
+}
+
+case $part in
+probe)
+    out="$dir/capture.mp4"
+    "$render" "${small[@]}" --from 0 --to 1900 --fps 10 --video "$out" 2>"$dir/log" ||
+        { cat "$dir/log"; fail "capture exited $?"; }
+    grep -q "frame 20/20" "$dir/log" || { cat "$dir/log"; fail "no progress to the last frame"; }
+    v=$(probe "$out" v:0 codec_name,width,height,r_frame_rate,nb_read_frames)
+    echo "$v"
+    for want in codec_name=h264 width=160 height=90 r_frame_rate=10/1 nb_read_frames=20; do
+        grep -qx "$want" <<<"$v" || fail "video stream lacks $want"
+    done
+    a=$(probe "$out" a:0 codec_name,sample_rate,channels,duration)
+    echo "$a"
+    for want in codec_name=aac sample_rate=44100 channels=2; do
+        grep -qx "$want" <<<"$a" || fail "audio stream lacks $want"
+    done
+    # 20 frames at 10 fps are 2 s; AAC works in 1024-sample packets, so allow one of them.
+    d=$(sed -n 's/^duration=//p' <<<"$a")
+    awk -v d="$d" 'BEGIN { exit !(d > 2.0 - 1024/44100 && d < 2.0 + 1024/44100) }' ||
+        fail "audio lasts $d s, the picture 2 s"
+    check_clean capture.mp4 log
+    ;;
+lossless)
+    t=500
+    out="$dir/capture.mkv"
+    # The reference soundtrack renders alongside the capture.
+    "$render" --wav "$dir/song.wav" 2>"$dir/wav.log" &
+    wav=$!
+    "$render" "${small[@]}" --from $t --to $((t + 200)) --fps 10 --codec ffv1 --video "$out" \
+        2>"$dir/log" || { cat "$dir/log"; fail "capture exited $?"; }
+    "$render" "${small[@]}" --at $t --out "$dir/at.png" 2>/dev/null || fail "--at exited $?"
+    wait $wav || { cat "$dir/wav.log"; fail "--wav exited"; }
+
+    n=$(probe "$out" v:0 nb_read_frames)
+    [ "$n" = nb_read_frames=3 ] || fail "capture has $n, expected 3 frames"
+    ffmpeg -v error -i "$out" -frames:v 1 -pix_fmt rgb24 "$dir/first.png" || fail "cannot decode"
+    diff=$(compare -metric AE "$dir/at.png" "$dir/first.png" null: 2>&1)
+    [ "$diff" = 0 ] || fail "first frame differs from the --at $t frame in $diff pixels"
+
+    # Sound: 3 frames at 10 fps = 13230 stereo float frames from song frame t x 44.1 = 22050.
+    ffmpeg -v error -i "$out" -map 0:a -f f32le "$dir/sound.f32" || fail "cannot decode sound"
+    size=$(stat -c %s "$dir/sound.f32")
+    [ "$size" = $((13230 * 8)) ] || fail "sound is $size bytes, expected $((13230 * 8))"
+    ffmpeg -v error -i "$dir/song.wav" -f f32le "$dir/song.f32" || fail "cannot read the WAV"
+    cmp -s "$dir/sound.f32" <(tail -c +$((22050 * 8 + 1)) "$dir/song.f32" | head -c "$size") ||
+        fail "capture sound is not the soundtrack from song frame 22050"
+    echo "first frame and sound match the PNG at $t ms and the WAV from frame 22050"
+    ;;
+errors)
+    # Bad options: usage and exit code 2, before anything renders.
+    while IFS='|' read -r expect args; do
+        read -ra argv <<<"$args"
+        "$render" "${argv[@]}" >"$dir/out" 2>"$dir/log"
+        code=$?
+        [ $code = 2 ] || fail "$args: exit $code, expected 2"
+        grep -qF -- "$expect" "$dir/log" || fail "$args: message lacks '$expect': $(cat "$dir/log")"
+        grep -qF -- "--video FILE" "$dir/log" || fail "$args: no usage"
+    done <<EOF
+--video needs --from/--to|--video $dir/a.mp4
+give the video file a .mp4, .mov or .mkv name|--from 0 --to 100 --video $dir/a.avi
+even width and height|--from 0 --to 100 --size 161x90 --video $dir/a.mp4
+--codec ffv1 needs a .mkv file|--from 0 --to 100 --codec ffv1 --video $dir/a.mp4
+expected h264 or ffv1|--from 0 --to 100 --codec vp9 --video $dir/a.mkv
+--codec needs --video|--at 0 --codec ffv1
+EOF
+    check_clean out log
+
+    # No ffmpeg on PATH.
+    env PATH=/nonexistent "$render" --from 0 --to 100 --video "$dir/a.mp4" 2>"$dir/log"
+    code=$?
+    [ $code = 1 ] || fail "without ffmpeg: exit $code, expected 1"
+    grep -q "needs ffmpeg, which is not on PATH" "$dir/log" || fail "without ffmpeg: $(cat "$dir/log")"
+
+    # An output that cannot be written: found before any rendering.
+    "$render" --from 0 --to 100 --video "$dir/missing/a.mp4" 2>"$dir/log"
+    code=$?
+    [ $code = 1 ] || fail "unwritable output: exit $code, expected 1"
+    grep -q "cannot write $dir/missing/a.mp4" "$dir/log" || fail "unwritable: $(cat "$dir/log")"
+    check_clean out log
+
+    # An ffmpeg that gives up after a few bytes.
+    mkdir "$dir/bin"
+    printf '#!/bin/sh\nhead -c 1000 >/dev/null\necho "stand-in ffmpeg gives up" >&2\nexit 3\n' \
+        >"$dir/bin/ffmpeg"
+    chmod +x "$dir/bin/ffmpeg"
+    env PATH="$dir/bin:$PATH" "$render" "${small[@]}" --from 0 --to 1000 --fps 10 \
+        --video "$dir/a.mp4" 2>"$dir/log"
+    code=$?
+    [ $code = 1 ] || fail "failing ffmpeg: exit $code, expected 1"
+    grep -q "ffmpeg failed while encoding the frames (exit status 3)" "$dir/log" ||
+        fail "failing ffmpeg: $(cat "$dir/log")"
+    rm -r "$dir/bin"
+    check_clean out log
+
+    # Ctrl-C once frames flow: the capture ends by the signal and leaves nothing.
+    "$render" "${small[@]}" --from 0 --to 60000 --fps 10 --video "$dir/a.mp4" 2>"$dir/log" &
+    pid=$!
+    for _ in $(seq 600); do
+        grep -q "frame 1/" "$dir/log" && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q "frame 1/" "$dir/log" || fail "no frame before the interrupt: $(cat "$dir/log")"
+    ls -A "$dir" | grep -q '^\.a\.mp4\.noctil-' || fail "no work directory while capturing"
+    kill -INT $pid
+    wait $pid
+    code=$?
+    [ $code = 130 ] || fail "interrupted capture: exit $code, expected 130 (SIGINT)"
+    grep -q "interrupted; the video was not written" "$dir/log" || fail "interrupt: $(cat "$dir/log")"
+    check_clean out log
+    echo "noctil-render --video error checks passed"
+    ;;
+*)
+    fail "unknown part $part"
+    ;;
+esac
