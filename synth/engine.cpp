@@ -75,14 +75,17 @@ void buildSynthFrom(const uint16_t* patch, const uint8_t* decodedSong, const uin
     if (bank && bankSize > 0) scanSampleBank(bank, bankSize);
 }
 
-void buildSynth() {
+const uint8_t* shippedSong() {
     static bool decoded = false;  // the asset is decoded in place once per process
-    registerKinds();
     if (!decoded) {
         decodeSong(songData);
         decoded = true;
     }
-    buildSynthFrom(patchWords, songData, nullptr, 0);
+    return songData;
+}
+
+void buildSynth() {
+    buildSynthFrom(patchWords, shippedSong(), nullptr, 0);
     loadSampleBank();
 }
 

@@ -5,13 +5,7 @@
 
 #include "synth/synth.h"
 
-double floorD(double x) {
-    if (x > -2.0e9 && x < 2.0e9) {
-        double t = double(int32_t(x));
-        return t > x ? t - 1.0 : t;
-    }
-    return std::floor(x);  // exact in every library
-}
+double floorLarge(double x) { return std::floor(x); }  // exact in every library
 
 double pow2(double x) {
     // Far outside the exponent range the result is 0 or huge either way; keeps the cast defined.
@@ -44,13 +38,6 @@ double log2Fast(double x) {
     double u = t * t;
     return t * ((((0.41098153827988426 * u + 0.4021554831706453) * u + 0.5775501462703687) * u +
                  0.9617878060016665) * u + 2.8853901278343983) + double(e);
-}
-
-double fastSin(double x) {
-    x = x - kTwoPi * floorD(x / kTwoPi);
-    if (x > kPi) x -= kTwoPi;
-    double y = 1.273239544723765 * x - 0.40528473456652137 * x * std::fabs(x);
-    return y + 0.225 * (y * std::fabs(y) - y);
 }
 
 Pair noise2() {

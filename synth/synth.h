@@ -28,10 +28,25 @@ constexpr double kPi = 3.1415926535846666;
 constexpr double kTwoPi = 6.283185307169333;
 constexpr double kTop = 0.997650146484375;  // cutoff, feedback and shaper ceiling
 
-double floorD(double x);
+double floorLarge(double x);
+// Floor by truncation: exact, and the same in both builds.
+inline double floorD(double x) {
+    if (x > -2.0e9 && x < 2.0e9) {
+        double t = double(int32_t(x));
+        return t > x ? t - 1.0 : t;
+    }
+    return floorLarge(x);
+}
 double pow2(double x);
 double log2Fast(double x);
-double fastSin(double x);
+inline double fastSin(double x) {
+    x = x - kTwoPi * floorD(x / kTwoPi);
+    if (x > kPi) x -= kTwoPi;
+    double ax = x < 0.0 ? -x : x;
+    double y = 1.273239544723765 * x - 0.40528473456652137 * x * ax;
+    double ay = y < 0.0 ? -y : y;
+    return y + 0.225 * (y * ay - y);
+}
 inline double fastCos(double x) { return fastSin(x + kPi * 0.5); }
 Pair pow2(Pair x);
 Pair noise2();  // advances the global two-lane generator
@@ -194,6 +209,8 @@ void decodeSong(uint8_t* song);
 void buildSynthFrom(const uint16_t* patch, const uint8_t* decodedSong, const uint8_t* bank,
                      uint32_t bankSize);
 void buildSynth();
+// The shipped song, decoded (in place, on the first call).
+const uint8_t* shippedSong();
 void loadSampleBank();
 void scanSampleBank(const uint8_t* bytes, uint32_t size);
 // Frees every module, state block and sample table and clears all state, so that tests and
@@ -232,7 +249,8 @@ inline bool beginEvaluation(SynthModule* m) {
 }
 inline void evaluate(SynthModule* m) { m->process(m); }
 inline void evaluateInputs(SynthModule* m) {
-    for (int i = 0; i < m->inputCount; ++i) evaluate(m->inputs[i]);
+    for (int i = 0; i < m->inputCount; ++i)
+        if (m->inputs[i]->kind != KindConstant) evaluate(m->inputs[i]);  // constants do nothing
 }
 inline const Pair& in(const SynthModule* m, int i) { return m->inputs[i]->output; }
 inline uint16_t param(const SynthModule* m, int i = 0) { return m->params[i]; }

@@ -10,14 +10,10 @@ namespace {
 
 // A decoded copy of the shipped song, cut to `seconds`.
 std::vector<uint8_t> shortDemo(double seconds) {
-    static std::vector<uint8_t> decoded;
-    if (decoded.empty()) {
-        uint32_t L;
-        std::memcpy(&L, songData + 12, 4);
-        decoded.assign(songData, songData + 16 + L + 4);
-        decodeSong(decoded.data());
-    }
-    std::vector<uint8_t> s = decoded;
+    const uint8_t* decoded = shippedSong();
+    uint32_t L;
+    std::memcpy(&L, decoded + 12, 4);
+    std::vector<uint8_t> s(decoded, decoded + 16 + L + 4);
     int32_t total = int32_t(seconds * 44100);
     std::memcpy(&s[4], &total, 4);
     return s;
