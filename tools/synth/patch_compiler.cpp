@@ -966,6 +966,7 @@ private:
         out->patterns = int(patterns_.size());
         out->deferredBound = deferredBound_;
         out->kindsUsed.assign(kinds.begin(), kinds.end());
+        for (const Node& n : nodes_) out->nodeWords[n.name] = n.word;
     }
 
     std::string file_;

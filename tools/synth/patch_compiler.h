@@ -2,6 +2,7 @@
 // layout the engine builds from. See synth/assets/README.md for the language.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct PatchResult {
     int patterns = 0;             // of 32
     uint64_t deferredBound = 0;   // worst-case frees in one render block (limit 65,536)
     std::vector<int> kindsUsed;   // distinct module kinds in the graph, constants included
+    std::map<std::string, int> nodeWords;  // word of every node; voice nodes as VOICE.NAME
 };
 
 bool compilePatch(const std::string& text, const std::string& file, PatchResult* out, AssetError* error);
