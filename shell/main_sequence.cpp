@@ -126,6 +126,8 @@ int runMainSequence(const ShellHooks* hooks) {
 
     // 14.
     destroyShow(show);
+    releaseDevice(device);  // its GL objects go with the context
+    heapFree(device);
     platformDestroyWindow(window);
     return 0;
 }

@@ -26,8 +26,9 @@ if [ -z "$wid" ]; then
 fi
 [ "$(xdotool getwindowname "$wid")" = "$title" ] || { echo "FAIL: title mismatch"; exit 1; }
 
-# Press Escape until the show is gone (the first press may come before it takes focus).
-for ((i = 0; i < 60; i++)); do
+# Press Escape until the show is gone: the first press may come before the window has focus,
+# and during loading the key waits for the next bar step.
+for ((i = 0; i < timeout * 2; i++)); do
     kill -0 $pid 2>/dev/null || break
     xdotool windowfocus "$wid" 2>/dev/null
     xdotool key --window "$wid" Escape 2>/dev/null
