@@ -137,7 +137,11 @@ pid_t spawn(const std::string& exe, const std::vector<std::string>& args, int st
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
+                                        POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
@@ -148,6 +152,26 @@ pid_t spawn(const std::string& exe, const std::vector<std::string>& args, int st
         return 0;
     }
     return pid;
+}
+
+// Holds off the interrupt while a child is started and recorded, or while the finished file is
+// put in place: the handler then sees either nothing or all of it.
+void holdSignals(bool hold) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// Starts a child into an owned slot; false with errno set on failure.
+bool spawnOwned(int slot, const std::string& exe, const std::vector<std::string>& args, int stdinFd) {
+    holdSignals(true);
+    const pid_t pid = spawn(exe, args, stdinFd);
+    const int error = errno;
+    gOwned.children[slot] = pid;
+    holdSignals(false);
+    errno = error;
+    return pid != 0;
 }
 
 // Waits for an owned child; its exit status, or -1 when it ended by a signal.
@@ -380,13 +404,6 @@ int renderVideo(const RenderOptions& options) {
                      "(on Debian: apt-get install ffmpeg)\n");
         return 1;
     }
-    char self[kMaxPath];
-    const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (selfLength <= 0) {
-        std::fprintf(stderr, "noctil-render: cannot find its own executable for the soundtrack\n");
-        return 1;
-    }
-    self[selfLength] = 0;
 
     // The work directory sits next to the output, so the final rename stays on one file system
     // and proves the output's directory writable before any rendering.
@@ -429,17 +446,17 @@ int renderVideo(const RenderOptions& options) {
                  out.c_str());
 
     // The soundtrack renders in its own process while the frames are drawn.
-    gOwned.children[kSoundtrack] = spawn(self, {"noctil-render", "--wav", songPath}, -1);
-    if (!gOwned.children[kSoundtrack])
+    // This very program, even if its file was replaced since it started.
+    if (!spawnOwned(kSoundtrack, "/proc/self/exe", {"noctil-render", "--wav", songPath}, -1))
         return fail(std::string("cannot start the soundtrack render: ") + std::strerror(errno));
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("no pipe: ") + std::strerror(errno));
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups per frame; the default works too
-    gOwned.children[kFfmpeg] = spawn(ffmpeg, encodeArgs(plan, picturePath), fds[0]);
+    const bool encoding = spawnOwned(kFfmpeg, ffmpeg, encodeArgs(plan, picturePath), fds[0]);
     const int spawnErrno = errno;
     close(fds[0]);
-    if (!gOwned.children[kFfmpeg]) {
+    if (!encoding) {
         close(fds[1]);
         return fail("cannot start " + ffmpeg + ": " + std::strerror(spawnErrno));
     }
@@ -469,16 +486,21 @@ int renderVideo(const RenderOptions& options) {
         return fail(error);
     unlink(songPath.c_str());
 
-    gOwned.children[kFfmpeg] = spawn(ffmpeg, muxArgs(plan, picturePath, audioPath, partPath), -1);
-    if (!gOwned.children[kFfmpeg])
+    if (!spawnOwned(kFfmpeg, ffmpeg, muxArgs(plan, picturePath, audioPath, partPath), -1))
         return fail("cannot start " + ffmpeg + ": " + std::strerror(errno));
     const int muxStatus = waitChild(kFfmpeg);
     if (muxStatus != 0)
         return fail("ffmpeg failed while adding the soundtrack (" + statusText(muxStatus) + ")");
-    if (rename(partPath.c_str(), out.c_str()) != 0)
-        return fail("cannot write " + out + ": " + std::strerror(errno));
+    // A signal from here on finds the file complete and ends the process after this is done.
+    holdSignals(true);
+    if (rename(partPath.c_str(), out.c_str()) != 0) {
+        const int renameErrno = errno;
+        holdSignals(false);
+        return fail("cannot write " + out + ": " + std::strerror(renameErrno));
+    }
     removeWork();
     releaseProcess();
+    holdSignals(false);
 
     std::fprintf(stderr,
                  "noctil-render: wrote %s: %d frames, %.3f s with sound; frames at %.1f fps, "
