@@ -15,13 +15,15 @@ const float edgeThreshold = 0.166;
 const float edgeThresholdMin = 0.0625;
 const float searchStep[12] = float[12](1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
 
-float lumaAt(vec2 p) { return textureLod(s_, p, 0.0).a; }
+vec4 sampleAt(vec2 p) { return textureLod(s_, p, 0.0); }
+float lumaAt(vec2 p) { return sampleAt(p).a; }
 // Texel offsets must be constant expressions, hence a macro.
 #define lumaOff(p, o) textureLodOffset(s_, p, 0.0, o).a
 
-vec3 antialias(vec2 posM)
+// Where to sample the pixel at posM: moved across the edge it lies on, or unchanged.
+vec2 antialiasPosition(vec2 posM)
 {
-    vec4 rgbyM = textureLod(s_, posM, 0.0);
+    vec4 rgbyM = sampleAt(posM);
     float lumaM = rgbyM.a;
     float lumaS = lumaOff(posM, ivec2(0, 1));
     float lumaE = lumaOff(posM, ivec2(1, 0));
@@ -30,7 +32,7 @@ vec3 antialias(vec2 posM)
     float rangeMax = max(max(lumaN, lumaW), max(lumaE, max(lumaS, lumaM)));
     float rangeMin = min(min(lumaN, lumaW), min(lumaE, min(lumaS, lumaM)));
     float range = rangeMax - rangeMin;
-    if (range < max(edgeThresholdMin, rangeMax * edgeThreshold)) return rgbyM.rgb;
+    if (range < max(edgeThresholdMin, rangeMax * edgeThreshold)) return posM;
 
     float lumaNW = lumaOff(posM, ivec2(-1, -1));
     float lumaSE = lumaOff(posM, ivec2(1, 1));
@@ -102,12 +104,13 @@ vec3 antialias(vec2 posM)
     float offset = max(goodSpan ? pixelOffset : 0.0, subpixH);
     if (horzSpan) posM.y += offset * lengthSign;
     else posM.x += offset * lengthSign;
-    return textureLod(s_, posM, 0.0).rgb;
+    return posM;
 }
 
 void main()
 {
-    vec3 c = antialias(_x);
+    // Sampled once, outside the branches of the edge search.
+    vec3 c = sampleAt(antialiasPosition(_x)).rgb;
     float n = noise(_V, a_ * _x, 120.0 * A_);
     c += 10.0 * mix(-1.0 / 255.0, 1.0 / 255.0, n);
     fragColour = vec4(c, 1.0);

@@ -26,19 +26,26 @@ float cookie(vec4 lightClip, int kind, float t)
     return front * mix(dim, bright, sstep(0.3, 0.2, r2));
 }
 
-// Shadow-map coordinate; false when the point is outside the light's frustum.
+// Shadow-map coordinate; false when the point is outside the light's frustum. The guarded
+// divide and the clamp change nothing for a point inside; they keep the coordinates that lanes
+// outside the frustum still sample finite, which software rasterisers need to stay fast.
 bool shadowCoord(vec4 lightClip, out vec3 p)
 {
-    p = lightClip.xyz / lightClip.w * 0.5 + 0.5;
-    return lightClip.w > 0.0 && p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0;
+    bool front = lightClip.w > 0.0;
+    p = lightClip.xyz / (front ? lightClip.w : 1.0) * 0.5 + 0.5;
+    bool inside = front && p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0;
+    p.xy = clamp(p.xy, 0.0, 1.0);
+    return inside;
 }
 
-// Variance shadow map with light-bleeding reduction; 1 outside the map.
+// Variance shadow map with light-bleeding reduction; 1 outside the map. Every pixel samples
+// (the coordinates are clamped), so the lookup stays out of divergent branches.
 float shadow(sampler2D map, vec4 lightClip)
 {
     vec3 p;
-    if (!shadowCoord(lightClip, p)) return 1.0;
+    bool inside = shadowCoord(lightClip, p);
     vec2 m = texture(map, p.xy).xy;
+    if (!inside) return 1.0;
     float lit = p.z <= m.x ? 1.0 : 0.0;
     float variance = max(m.y - m.x * m.x, 0.000001);
     float d = p.z - m.x;
@@ -46,10 +53,13 @@ float shadow(sampler2D map, vec4 lightClip)
     return max(lit, pmax);
 }
 
-// Plain depth test against the first moment; 1 outside the map.
+// Plain depth test against the first moment; 1 outside the map. Level 0 explicitly: the
+// volumetric march calls it inside a loop whose length differs from pixel to pixel.
 float hardShadow(sampler2D map, vec4 lightClip, float bias)
 {
     vec3 p;
-    if (!shadowCoord(lightClip, p)) return 1.0;
-    return texture(map, p.xy).x >= p.z - bias ? 1.0 : 0.0;
+    bool inside = shadowCoord(lightClip, p);
+    float m = textureLod(map, p.xy, 0.0).x;
+    if (!inside) return 1.0;
+    return m >= p.z - bias ? 1.0 : 0.0;
 }

@@ -6,19 +6,19 @@
 #include "render/frame.h"
 #include "render/loader.h"
 #include "render/scene.h"
+#include "render/stand_in.h"
 #include "show_fixture.h"
 
 namespace {
 
-TEST(ContentBuild, TicksTheBarExactly91Times) {
+// One build per test process is the expensive part, so one test looks at all of it.
+TEST(ContentBuild, TicksProgramsMeshesTexturesAndTargets) {
     const BuiltShow& b = builtShow();
     EXPECT_EQ(b.ticks, kContentTicks);
     EXPECT_EQ(b.ticks, 91);
     EXPECT_EQ(b.ticksWithPrograms, 27);  // the 26 programs and the shot list
-}
 
-TEST(ContentBuild, EveryWrittenProgramCompilesAndLinksWithoutErrors) {
-    const BuiltShow& b = builtShow();
+    // Every program whose sources exist compiles and links with an empty error log.
     EXPECT_EQ(shaderFailureCount(), 0);
     for (int32_t slot = 0; slot < kProgramCount; ++slot) {
         const ProgramRow& row = kProgramTable[slot];
@@ -29,10 +29,7 @@ TEST(ContentBuild, EveryWrittenProgramCompilesAndLinksWithoutErrors) {
     // The post chain, the volumetric pass and the lit family are all there.
     for (int32_t slot : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25})
         EXPECT_GE(b.show->programs.programs[slot], 0) << "slot " << slot;
-}
 
-TEST(ContentBuild, TargetsFollowTheRenderSizeAndQuality) {
-    const BuiltShow& b = builtShow();
     const Show& s = *b.show;
     const Texture* t = b.device->textures.items;
     EXPECT_EQ(t[s.mainColour].width, kTestWidth);
@@ -71,7 +68,7 @@ struct RecordingScene : Scene {
     }
 };
 
-TEST(FrameDriver, HandsTheShotsSceneItsSceneTimeCameraAndTheMainTarget) {
+TEST(FrameDriver, HandsTheShotsSceneItsTimeAndCameraAndStandInsClear) {
     Show& s = *builtShow().show;
     RecordingScene recorder;
     const struct {
@@ -92,13 +89,15 @@ TEST(FrameDriver, HandsTheShotsSceneItsSceneTimeCameraAndTheMainTarget) {
         EXPECT_EQ(recorder.target.width, kTestWidth);
         EXPECT_EQ(recorder.target.height, kTestHeight);
     }
-}
 
-TEST(FrameDriver, StandInsClearTheMainTargetToBlack) {
-    Show& s = *builtShow().show;
-    renderFrame(&s, 60000);
-    const auto main = readPixels(s.device, s.mainFramebuffer, kTestWidth, kTestHeight);
-    EXPECT_EQ(regionMean(main, kTestWidth, 0, 0, kTestWidth, kTestHeight), 0.0);
+    // A stand-in (the slot of a scene whose class has not landed) clears the main target.
+    const RenderTarget main = {s.mainFramebuffer, 0, 0, kTestWidth, kTestHeight};
+    clearTarget(s.device, main, 1.0f, 1.0f, 1.0f);
+    StandInScene standIn;
+    standIn.device = s.device;
+    standIn.render(1000, &s.camera, &main);
+    const auto pixels = readPixels(s.device, s.mainFramebuffer, kTestWidth, kTestHeight);
+    EXPECT_EQ(regionMean(pixels, kTestWidth, 0, 0, kTestWidth, kTestHeight), 0.0);
 }
 
 }  // namespace

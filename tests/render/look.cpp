@@ -86,6 +86,17 @@ int main(int argc, char** argv) {
         std::string error;
         writePngBottomUp(out + v.suffix + ".png", w, h, window.data(), &error);
         writePngBottomUp(out + v.suffix + "_main.png", w, h, main.data(), &error);
+        if (!v.suffix[0]) {  // the post chain's stages
+            const PostChain& post = show->post;
+            auto composite = read(device, post.composite.framebuffer, w, h);
+            writePngBottomUp(out + "_composite.png", w, h, composite.data(), &error);
+            auto aa = read(device, post.antialias.framebuffer, w, h);
+            writePngBottomUp(out + "_antialias.png", w, h, aa.data(), &error);
+            auto bloom = read(device, post.bloom.framebufferA, w / 2, h / 2);
+            writePngBottomUp(out + "_bloom.png", w / 2, h / 2, bloom.data(), &error);
+            auto streak = read(device, post.streaks.framebuffer[kStreakPairH], w / 2, h / 2);
+            writePngBottomUp(out + "_streak.png", w / 2, h / 2, streak.data(), &error);
+        }
     }
     return 0;
 }

@@ -40,12 +40,13 @@ void initTestScene(TestScene& s, const SceneInit& init) {
     s.lights.shadowMaps = init.shadowMaps->moments;
     s.noise = textureSetTexture(0, 0);
 
-    s.floor = SurfaceMaterial();
-    setAlbedoColour(s.floor, {0.5f, 0.5f, 0.5f});
-    setSpecularGrey(s.floor, 0.04f);
-    setRoughness(s.floor, 0.6f);
-    s.floor.colourProgram = p.programs[18];
-    s.floor.shadowProgram = p.programs[19];
+    s.floor = textured(p, 16, 17, 8, 0.0125f);
+    s.pole = SurfaceMaterial();
+    setAlbedoColour(s.pole, {0.6f, 0.05f, 0.0f});
+    setSpecularGrey(s.pole, 0.02f);
+    setRoughness(s.pole, 0.5f);
+    s.pole.colourProgram = p.programs[18];
+    s.pole.shadowProgram = p.programs[19];
 
     s.column = textured(p, 16, 17, 13, 0.025f);
     s.pedestal = textured(p, 23, 17, 12, 0.01f);  // the glow program
@@ -76,7 +77,7 @@ static void addNoise(DrawQueue* queue, int32_t item, int32_t noise) {
 }
 
 void TestScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
-    fog = {{0.2f, 0.5f, 0.8f}, density, 0.05f, 0.6f};
+    fog = {{0.2f, 0.5f, 0.8f}, density, volumetricIntensity, 0.6f};
 
     const Vec3 spotAt = {0.0f, 40.0f, 0.0f};
     const Vec3 sideAt = {22.0f, 9.0f, 18.0f};
@@ -93,7 +94,8 @@ void TestScene::render(int32_t t, const CameraState* camera, const RenderTarget*
     setLights(lights, placements, colours, cones, kinds);
 
     queueReset(queue);
-    queueAdd(queue, floor, meshSlot(0), mat4Identity());
+    queueAdd(queue, floor, meshSlot(19), mat4Identity());
+    queueAdd(queue, pole, meshSlot(4), placed({-2.0f, 0.0f, 14.0f}, 0.5f, 1.0f));
     queueAdd(queue, column, meshSlot(35), placed({0.0f, 0.0f, 0.0f}, 0.0f, 1.0f));
     addNoise(queue, queueAdd(queue, pedestal, meshSlot(9), placed({-9.0f, 0.0f, -7.0f}, 0.3f, 0.5f)),
              noise);

@@ -1,5 +1,5 @@
-// A scene for testing the pipeline before the show's scenes exist: a floor, a column, a
-// pedestal, the vessel's hull, a plant ring and the three-part object group, with the show's
+// A scene for testing the pipeline before the show's scenes exist: a floor, a pole, a column,
+// a pedestal, the vessel's hull, a plant ring and the three-part object group, with the show's
 // programs and texture sets, under a spot light from above and a flashlight from the side, in
 // an absorbing medium, with shadows and volumetric light.
 #pragma once
@@ -18,12 +18,13 @@ struct TestScene : Scene {
     LightSet lights = {};
     FogParams fog = {};
     int32_t noise = -1;
-    SurfaceMaterial floor, column, pedestal, hull, plants;
+    SurfaceMaterial floor, pole, column, pedestal, hull, plants;
     ObjectGroup group = {};
     bool spotOn = true;      // light 0
     bool sideOn = true;      // light 1
     float spotCone = 0.8f;   // full angle of light 0
     float density = 0.004f;  // of the medium
+    float volumetricIntensity = 0.01f;
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
