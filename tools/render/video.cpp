@@ -291,6 +291,15 @@ std::string clockText(double seconds) {
     return buf;
 }
 
+// Slow software rendering can take seconds a frame; say so rather than "0.0 fps".
+std::string rateText(double fps) {
+    char buf[64];
+    if (fps <= 0) std::snprintf(buf, sizeof buf, "? fps");
+    else if (fps >= 1) std::snprintf(buf, sizeof buf, "%.1f fps", fps);
+    else std::snprintf(buf, sizeof buf, "%.2f fps (%.1f s a frame)", fps, 1 / fps);
+    return buf;
+}
+
 struct Progress {
     bool tty = false;
     Clock::time_point start, lastPrint;
@@ -307,9 +316,9 @@ struct Progress {
         const double elapsed = std::chrono::duration<double>(now - start).count();
         const double fps = done > 1 && elapsed > 0 ? (done - 1) / elapsed : 0.0;
         const std::string left = fps > 0 ? clockText((total - done) / fps) : std::string("?");
-        std::fprintf(stderr, "%snoctil-render: frame %d/%d (%d%%), %.1f fps, %s left%s",
-                     tty ? "\r" : "", done, total, int(int64_t(done) * 100 / total), fps,
-                     left.c_str(), tty ? "\033[K" : "\n");
+        std::fprintf(stderr, "%snoctil-render: frame %d/%d (%d%%), %s, %s left%s",
+                     tty ? "\r" : "", done, total, int(int64_t(done) * 100 / total),
+                     rateText(fps).c_str(), left.c_str(), tty ? "\033[K" : "\n");
         if (tty && done == total) std::fputc('\n', stderr);
     }
 };
@@ -503,10 +512,10 @@ int renderVideo(const RenderOptions& options) {
     holdSignals(false);
 
     std::fprintf(stderr,
-                 "noctil-render: wrote %s: %d frames, %.3f s with sound; frames at %.1f fps, "
+                 "noctil-render: wrote %s: %d frames, %.3f s with sound; frames at %s, "
                  "%.1f s in all\n",
                  out.c_str(), plan.frames, double(plan.frames) / plan.fps,
-                 frameSeconds > 0 && plan.frames > 1 ? (plan.frames - 1) / frameSeconds : 0.0,
+                 rateText(frameSeconds > 0 && plan.frames > 1 ? (plan.frames - 1) / frameSeconds : 0.0).c_str(),
                  secondsSince(begin));
     return 0;
 }
