@@ -29,10 +29,10 @@ MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlo
     PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
     out.boundsMin = packed.bounds.minimum;
     out.boundsMax = packed.bounds.maximum;
-    const bool full = row.layout == VertexLayout::Full;
-    const int32_t stride = vertexStride(row.layout);
-    uploadVertexBuffer(device, out.mesh.vertexBuffer, full ? kFullLayout : kCompactLayout,
-                       full ? 4 : 3, stride, packed.vertices, packed.vertexCount * stride,
+    const VertexAttribute* layout = row.layout == VertexLayout::Full ? kFullLayout : kCompactLayout;
+    const int32_t stride = row.vertexStride;
+    uploadVertexBuffer(device, out.mesh.vertexBuffer, layout, row.attributeCount, stride,
+                       packed.vertices, packed.vertexCount * stride,
                        packed.indices, packed.elementCount * static_cast<int32_t>(sizeof(int32_t)));
     out.mesh.elementCount = packed.elementCount;
     out.mesh.instanceCount = 0;
