@@ -23,8 +23,9 @@ union SurfaceSlot {
     int32_t texture;
 };
 
-#pragma pack(push, 1)
 // One per kind of object, owned by a scene. A new one is all zero with both programs -1.
+// The fields keep their natural alignment (two bytes of padding after the flags) so that
+// references to them stay aligned.
 struct SurfaceMaterial {
     SurfaceSlot emissive{};
     SurfaceSlot albedo{};
@@ -37,8 +38,7 @@ struct SurfaceMaterial {
     int32_t colourProgram = -1;  // device program of the colour pass; -1 = not drawn there
     int32_t shadowProgram = -1;  // device program of the shadow pass; -1 = casts no shadow
 };
-#pragma pack(pop)
-static_assert(sizeof(SurfaceMaterial) == 62);
+static_assert(sizeof(SurfaceMaterial) == 64);
 
 // Albedo, specular-and-roughness and normal-and-height textures of texture set k.
 SurfaceMaterial& setTextureSet(SurfaceMaterial& material, int32_t set);

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const int32_t t = argc > 5 ? std::atoi(argv[5]) : 20000;
     buildRotationTable();
     buildCameraTracks(nullptr);
-    DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
+    platformCreateWindow(w, h, 0, 0, 4096, 4096, false);  // current GL context
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
     setupDevice(device);
     setShaderChecks(true);
