@@ -1,6 +1,7 @@
 #include "tools/synth/song_compiler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -46,7 +47,21 @@ private:
     }
 
     // Position: BAR[:BEAT[:TICK]], bars and beats from 1. Relative positions count from 1:1:0 too.
-    bool parsePosition(const std::string& s, int64_t* out, int line) {
+    // SECTION or SECTION+BAR[:BEAT[:TICK]] counts from a declared section's start (channel level
+    // only: a phrase's positions are relative to where it is played).
+    bool parsePosition(const std::string& s, int64_t* out, int line, bool sectionsAllowed = false) {
+        size_t plus = s.find('+');
+        std::string head = s.substr(0, plus);
+        if (!head.empty() && !std::isdigit(static_cast<unsigned char>(head[0]))) {
+            auto it = std::find_if(sections_.begin(), sections_.end(),
+                                   [&](const SongSection& x) { return x.name == head; });
+            if (it == sections_.end()) return fail(line, "'" + head + "' is not a section declared above");
+            if (!sectionsAllowed) return fail(line, "section positions belong in channel bodies, not in phrases");
+            int64_t rel = 0;
+            if (plus != std::string::npos && !parsePosition(s.substr(plus + 1), &rel, line)) return false;
+            *out = it->tick + rel;
+            return true;
+        }
         long long part[3] = {1, 1, 0};
         size_t start = 0;
         for (int k = 0; k < 3; ++k) {
@@ -114,11 +129,22 @@ private:
             const SourceLine& L = lines_[i];
             const std::string& k = L.tokens[0];
             if (k == "length") {
-                if (L.tokens.size() != 2 || !parsePosition(L.tokens[1], &length_, L.number)) {
+                if (L.tokens.size() != 2 || !parsePosition(L.tokens[1], &length_, L.number, true)) {
                     if (error_->cause.empty()) return fail(L.number, "expected: length BAR[:BEAT[:TICK]]");
                     return false;
                 }
                 lengthLine_ = L.number;
+            } else if (k == "section") {
+                // section NAME POSITION: a part of the form, recorded for the tools and tests.
+                SongSection sec;
+                if (L.tokens.size() != 3 || !isIdentifier(L.tokens[1]))
+                    return fail(L.number, "expected: section NAME BAR[:BEAT[:TICK]]");
+                sec.name = L.tokens[1];
+                sec.line = L.number;
+                for (const SongSection& x : sections_)
+                    if (x.name == sec.name) return fail(L.number, "section '" + sec.name + "' is already declared");
+                if (!parsePosition(L.tokens[2], &sec.tick, L.number, true)) return false;
+                sections_.push_back(sec);
             } else if (k == "phrase") {
                 Phrase p;
                 if (L.tokens.size() < 2 || !isIdentifier(L.tokens[1])) return fail(L.number, "expected: phrase NAME [bars=N]");
@@ -182,7 +208,7 @@ private:
             }
             if (t.size() < 2) return fail(L.number, "expected: POSITION EVENT");
             int64_t pos;
-            if (!parsePosition(t[0], &pos, L.number)) return false;
+            if (!parsePosition(t[0], &pos, L.number, depth == 0)) return false;
             pos += base;
             const std::string& what = t[1];
             if (what == "play") {
@@ -380,6 +406,9 @@ private:
         out->noteOns = noteOns;
         out->blocks = blocks;
         out->lastEventTick = lastTick;
+        out->sections = sections_;
+        for (SongSection& sec : out->sections)
+            sec.frame = std::llround(double(sec.tick) * 60.0 * 44100.0 / (double(tempo_) * resolution_));
         return true;
     }
 
@@ -392,6 +421,7 @@ private:
     int64_t length_ = 0;
     int lengthLine_ = 0;
     std::map<std::string, Phrase> phrases_;
+    std::vector<SongSection> sections_;
     std::vector<std::pair<int, std::vector<SourceLine>>> channelBodies_;
     int order_ = 0;
 };

@@ -7,6 +7,14 @@
 
 #include "tools/synth/asset_text.h"
 
+// A named section of the form: where it starts, in musical ticks and in frames.
+struct SongSection {
+    std::string name;
+    int64_t tick = 0;
+    int64_t frame = 0;
+    int line = 0;
+};
+
 struct SongResult {
     std::vector<uint8_t> bytes;  // header, coded block list, end marker
     float tempo = 0;
@@ -15,6 +23,7 @@ struct SongResult {
     int noteOns = 0;
     int blocks = 0;
     uint32_t lastEventTick = 0;
+    std::vector<SongSection> sections;  // in source order
 };
 
 bool compileSong(const std::string& text, const std::string& file, SongResult* out, AssetError* error);
