@@ -36,5 +36,11 @@ else
     status=1
     echo "RESULT noctil.exe_window_escape 0 1"
 fi
+if bash tests/e2e/setup_decline.sh wine "$build/shell/noctil.exe"; then
+    echo "RESULT noctil.exe_setup_decline 1 0"
+else
+    status=1
+    echo "RESULT noctil.exe_setup_decline 0 1"
+fi
 wineserver -k 2>/dev/null
 exit $status

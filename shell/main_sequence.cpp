@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "render/show.h"
 #include "shell/exit_list.h"
+#include "shell/setup_dialog.h"
 #include "shell/loading_bar.h"
 #include "shell/static_init.h"
 #include "synth/audio.h"
@@ -49,7 +50,7 @@ void loopRender(int32_t t, void* user) {
 
 void loopSwap(void* user) { platformSwapBuffers(static_cast<LoopContext*>(user)->window); }
 
-void systemSetup(LaunchSettings* settings, void*) { chooseLaunchSettings(settings); }
+void systemSetup(LaunchSettings* settings, void*) { runSetupDialog(settings); }
 uint32_t systemClock(void*) { return platformMilliseconds(); }
 bool systemPump(DisplayWindow* window, void*) { return platformPumpMessages(window); }
 

@@ -36,15 +36,15 @@ struct ShellHooks {
     bool audio;
 };
 
-// The show's own: settings from chooseLaunchSettings, the millisecond clock, the window pump,
+// The show's own: settings from the setup dialog, the millisecond clock, the window pump,
 // the soundtrack.
 ShellHooks systemShellHooks();
 
 // Steps 1-14 of the main sequence; returns the exit code of the main (0).
 int runMainSequence(const ShellHooks* hooks);
 
-// Where the show's settings come from. Until the setup window exists these are fixed: windowed,
-// 1280 x 720, 16:9, "High", on the primary monitor. The setup dialog replaces this one function.
+// Fixed settings for runs without the setup dialog (tests): windowed, 1280 x 720, 16:9, "High",
+// on the primary monitor.
 void chooseLaunchSettings(LaunchSettings* settings);
 
 // The process entry: start-up information, exit list, static constructors, main sequence, exit

@@ -3,6 +3,7 @@
 // include of the header that declares it) as one line in its place below.
 #include "core/camera_tracks.h"
 #include "shell/exit_list.h"
+#include "shell/setup_dialog.h"
 #include "shell/loading_bar.h"
 #include "shell/static_init.h"
 
@@ -14,6 +15,7 @@ const StaticConstructor kStaticConstructors[] = {
     // shell: the loading bar's material
     constructLoadingBarMaterial,
     // shell: the setup dialog's resolution list
+    +[] { constructResolutionList(); registerAtExit(releaseResolutionList); },
     // mesh: the 46 empty control-point splines and the scene and synth records
     // texture: the sqrt(2) constant of the texture generator
     // gpu: the four shared render states

@@ -55,7 +55,12 @@ void fillCombo(GtkWidget* combo, const char* const* labels, int count, int selec
 
 bool initToolkit() {
     static int state = 0;  // 0 not tried, 1 ready, 2 no display
-    if (state == 0) state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+    if (state == 0) {
+        // Keep the C locale: a changed locale makes SDL store the show window's title as
+        // UTF-8 text, which window tools that read the plain title no longer find.
+        gtk_disable_setlocale();
+        state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+    }
     return state == 1;
 }
 
@@ -97,6 +102,15 @@ SetupOutcome platformRunSetupWindow(const SetupContents& contents, SetupSelectio
     gtk_window_move(GTK_WINDOW(run.window), layout.clientLeft, layout.clientTop);
     g_signal_connect(run.window, "destroy", G_CALLBACK(onDestroy), nullptr);
 
+    // The rows are one margin apart, as in the native window: keep the combos that tall.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "combobox button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }", -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(run.window),
+                                              GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
     GtkWidget* fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(run.window), fixed);
 
@@ -135,7 +149,7 @@ SetupOutcome platformRunSetupWindow(const SetupContents& contents, SetupSelectio
     }
 
     gtk_widget_show_all(run.window);
-    gtk_widget_grab_focus(widgetWithId(&run, kStartButtonId));
+    gtk_window_set_focus(GTK_WINDOW(run.window), widgetWithId(&run, kStartButtonId));
     gtk_window_present(GTK_WINDOW(run.window));
     gtk_main();
     // Let the toolkit finish unmapping before the show's own window opens.

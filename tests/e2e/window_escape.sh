@@ -1,24 +1,28 @@
 #!/bin/bash
-# Starts the show under a virtual X display, finds its window by title with xdotool, presses
-# Escape and expects exit code 0. Usage: window_escape.sh COMMAND [ARGS...] (e.g. wine noctil.exe).
+# Starts the show under a virtual X display, starts it from its setup window, finds the show's
+# window by title with xdotool, presses Escape and expects exit code 0.
+# Usage: window_escape.sh COMMAND [ARGS...] (e.g. wine noctil.exe).
 # Runs its own Xvfb unless XVFB_RUNNING is set.
 set -u
 if [ -z "${XVFB_RUNNING:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" env XVFB_RUNNING=1 bash "$0" "$@"
 fi
 unset SDL_VIDEODRIVER  # the real X11 window, not the headless one the other tests use
-title="Vey - Noctil, by Zorvan"
 timeout=${WINDOW_TIMEOUT:-90}
+source "$(dirname "$0")/window_lib.sh"
+native=0
+[ "$1" = wine ] && native=1
 
 "$@" &
 pid=$!
-wid=""
-for ((i = 0; i < timeout * 5; i++)); do
-    wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.2
-done
+setup=$(find_window $pid)
+if [ -z "$setup" ]; then
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    echo "FAIL: no setup window titled \"$title\""
+    exit 1
+fi
+press_start "$setup" $native
+wid=$(find_window $pid "$setup")
 if [ -z "$wid" ]; then
     kill $pid 2>/dev/null; wait $pid 2>/dev/null
     echo "FAIL: no window titled \"$title\""
