@@ -44,6 +44,7 @@ protected:
         scene = shared;
         scene->spotOn = scene->sideOn = true;
         scene->spotCone = 0.8f;
+        scene->spotUp = false;
         scene->density = 0.004f;
         scene->volumetricIntensity = 0.01f;
     }
@@ -118,6 +119,23 @@ TEST_F(TestSceneFrames, LitShadowedAbsorbedAndFilledWithLightWhereExpected) {
                            regionMean(dry, kTestWidth, out.x - 1, out.y - 1, out.x + 2, out.y + 2);
     EXPECT_GT(gainIn, 4.0);
     EXPECT_LT(gainOut, 0.25 * gainIn);
+
+    // A cone that meets no view ray adds nothing; a cone of a half space (cos <= 0) is marched
+    // along the whole ray, so the air outside the narrow cone fills too.
+    scene->spotUp = true;
+    scene->volumetricIntensity = 0.0f;
+    const auto upDry = renderScene(20000);
+    scene->volumetricIntensity = 0.02f;
+    EXPECT_EQ(renderScene(20000), upDry);
+    scene->spotUp = false;
+    scene->spotCone = kPi;
+    scene->volumetricIntensity = 0.0f;
+    const auto wideDry = renderScene(20000);
+    scene->volumetricIntensity = 0.02f;
+    const auto wide = renderScene(20000, "scene_wide_shafts");
+    EXPECT_GT(regionMean(wide, kTestWidth, out.x - 1, out.y - 1, out.x + 2, out.y + 2) -
+                  regionMean(wideDry, kTestWidth, out.x - 1, out.y - 1, out.x + 2, out.y + 2),
+              2.0);
 }
 
 TEST_F(TestSceneFrames, LightsOffOrAsWideAsAHalfSpaceDrawNoShadowMap) {

@@ -82,7 +82,8 @@ void TestScene::render(int32_t t, const CameraState* camera, const RenderTarget*
     const Vec3 spotAt = {0.0f, 40.0f, 0.0f};
     const Vec3 sideAt = {22.0f, 9.0f, 18.0f};
     const RigidTransform placements[kLightCount] = {
-        {spotAt, lookAlong({0.0f, -1.0f, 0.0f})},
+        {spotAt, spotUp ? quatFromAxisAngle(kPi / 2.0f, 1.0f, 0.0f, 0.0f)
+                        : quatFromAxisAngle(-kPi / 2.0f, 1.0f, 0.0f, 0.0f)},
         {sideAt, lookAlong(Vec3{0.0f, 3.0f, 0.0f} - sideAt)},
         rigidIdentity(), rigidIdentity(), rigidIdentity()};
     const Vec3 off = {0.0f, 0.0f, 0.0f};

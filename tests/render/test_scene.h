@@ -23,6 +23,7 @@ struct TestScene : Scene {
     bool spotOn = true;      // light 0
     bool sideOn = true;      // light 1
     float spotCone = 0.8f;   // full angle of light 0
+    bool spotUp = false;     // light 0 turned to point up, away from everything
     float density = 0.004f;  // of the medium
     float volumetricIntensity = 0.01f;
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
