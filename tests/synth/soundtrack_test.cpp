@@ -1,0 +1,253 @@
+// The show's soundtrack (synth/assets/show.patch and show.song): the show links exactly these
+// sources, the form follows the picture's cuts, and passages render finite, identically twice and
+// within the level bounds. The whole song takes about a minute to render, so the renders here
+// are excerpts cut out of the song at a section start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "synth/assets.h"
+#include "synth/audio.h"
+#include "synth/synth.h"
+#include "tools/synth/patch_compiler.h"
+#include "tools/synth/song_compiler.h"
+
+namespace {
+
+struct Sources {
+    PatchResult patch;
+    SongResult song;
+    std::vector<uint8_t> decoded;  // the song's block list after decoding
+};
+
+const Sources& sources() {
+    static Sources s = [] {
+        Sources r;
+        std::string text;
+        AssetError e;
+        EXPECT_TRUE(readFile(NOCTIL_SOURCE_DIR "/synth/assets/show.patch", &text));
+        EXPECT_TRUE(compilePatch(text, "show.patch", &r.patch, &e)) << e.text();
+        EXPECT_TRUE(readFile(NOCTIL_SOURCE_DIR "/synth/assets/show.song", &text));
+        EXPECT_TRUE(compileSong(text, "show.song", &r.song, &e)) << e.text();
+        r.decoded = r.song.bytes;
+        if (!r.decoded.empty()) decodeSong(r.decoded.data());
+        return r;
+    }();
+    return s;
+}
+
+uint32_t read32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+struct Event {
+    uint32_t header;  // channel, type and controller; count 1
+    uint32_t tick;
+    uint8_t data, velocity;
+};
+
+// Every event of a decoded song, block by block.
+std::vector<Event> events(const std::vector<uint8_t>& decoded) {
+    std::vector<Event> out;
+    const uint8_t* p = decoded.data() + kSongHeaderBytes;
+    for (uint32_t h = read32(p); h != kSongEndMarker; h = read32(p)) {
+        uint32_t n = h & 0xFFFF;
+        const uint8_t* b = p + 4;
+        bool noteOn = ((h >> 24) & 15) == kEventNoteOn;
+        for (uint32_t i = 0; i < n; ++i)
+            out.push_back({(h & 0xFFFF0000u) | 1u, b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16,
+                           b[3 * n + i], noteOn ? b[4 * n + i] : uint8_t(0)});
+        p += blockBytes(h);
+    }
+    return out;
+}
+
+// A coded song that plays the decoded song from engine tick `from` for `frames` frames:
+// later events move to the front, each controller keeps its last earlier value at tick 0,
+// earlier notes are dropped.
+std::vector<uint8_t> excerpt(const std::vector<uint8_t>& decoded, uint32_t from, int32_t frames) {
+    std::vector<uint8_t> list;
+    const uint8_t* p = decoded.data() + kSongHeaderBytes;
+    for (uint32_t h = read32(p); h != kSongEndMarker; h = read32(p)) {
+        uint32_t n = h & 0xFFFF;
+        int type = (h >> 24) & 15;
+        const uint8_t* b = p + 4;
+        std::vector<uint32_t> keep;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t tick = b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16;
+            bool later = tick >= from;
+            bool lastEarlierController = type == kEventController && !later &&
+                                         (i + 1 == n || (b[i + 1] | uint32_t(b[n + i + 1]) << 8 |
+                                                         uint32_t(b[2 * n + i + 1]) << 16) >= from);
+            if (later || lastEarlierController) keep.push_back(i);
+        }
+        uint32_t header = (h & 0xFFFF0000u) | uint32_t(keep.size());
+        for (int k = 0; k < 4; ++k) list.push_back(uint8_t(header >> (8 * k)));
+        for (int plane = 0; plane < (type == kEventNoteOn ? 5 : 4); ++plane) {
+            for (uint32_t i : keep) {
+                uint32_t tick = b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16;
+                tick = tick >= from ? tick - from : 0;
+                list.push_back(plane < 3 ? uint8_t(tick >> (8 * plane)) : b[plane * n + i]);
+            }
+        }
+        p += blockBytes(h);
+    }
+    std::vector<uint8_t> song(decoded.begin(), decoded.begin() + kSongHeaderBytes);
+    std::memcpy(&song[4], &frames, 4);
+    uint32_t L = uint32_t(list.size());
+    std::memcpy(&song[12], &L, 4);
+    uint8_t previous = 0;
+    for (uint8_t d : list) {
+        song.push_back(uint8_t(d - previous));
+        previous = d;
+    }
+    for (int k = 0; k < 4; ++k) song.push_back(0xFF);
+    return song;
+}
+
+// Renders a coded song with the shipped patch, as the render thread does.
+std::vector<float> render(std::vector<uint8_t> coded) {
+    decodeSong(coded.data());
+    std::vector<float> out(size_t(songBufferFramesOf(coded.data())) * 2);
+    buildSynthFrom(patchWords, coded.data(), nullptr, 0);
+    renderSong(out.data());
+    destroySynth();
+    out.resize(size_t(songTotalFrames(coded.data())) * 2);
+    return out;
+}
+
+int64_t sectionFrame(const std::string& name) {
+    for (const SongSection& s : sources().song.sections)
+        if (s.name == name) return s.frame;
+    ADD_FAILURE() << "no section " << name;
+    return 0;
+}
+
+std::vector<float> renderSection(const std::string& name, double seconds) {
+    uint32_t from = uint32_t(sectionFrame(name) / kFramesPerTick);
+    return render(excerpt(sources().decoded, from, int32_t(seconds * kSampleRate)));
+}
+
+struct Levels {
+    double peak = 0, rms = 0, dc[2] = {0, 0};
+    double quietestWindow = 1;  // RMS of the quietest 100 ms window
+};
+
+Levels measure(const std::vector<float>& s, size_t fromFrame = 0) {
+    Levels l;
+    size_t frames = s.size() / 2, window = kSampleRate / 10;
+    double sum = 0, windowSum = 0;
+    for (size_t f = fromFrame; f < frames; ++f) {
+        for (int k = 0; k < 2; ++k) {
+            double v = s[2 * f + k];
+            l.peak = std::max(l.peak, std::fabs(v));
+            sum += v * v;
+            windowSum += v * v;
+            l.dc[k] += v;
+        }
+        if ((f - fromFrame + 1) % window == 0) {
+            l.quietestWindow = std::min(l.quietestWindow, std::sqrt(windowSum / (2.0 * window)));
+            windowSum = 0;
+        }
+    }
+    double n = double(frames - fromFrame);
+    l.rms = std::sqrt(sum / (2 * n));
+    l.dc[0] /= n;
+    l.dc[1] /= n;
+    return l;
+}
+
+double dB(double v) { return 20.0 * std::log10(v); }
+
+TEST(Soundtrack, TheShowLinksTheSourcesInSynthAssets) {
+    const Sources& s = sources();
+    ASSERT_FALSE(s.patch.words.empty());
+    ASSERT_EQ(patchWordCount, s.patch.words.size());
+    EXPECT_EQ(std::memcmp(patchWords, s.patch.words.data(), patchWordCount * 2), 0);
+    ASSERT_EQ(songFrames(), uint32_t(s.song.totalFrames));
+    const uint8_t* shipped = shippedSong();
+    ASSERT_EQ(read32(shipped + 12) + kSongHeaderBytes + 4, s.decoded.size());
+    EXPECT_EQ(std::memcmp(shipped, s.decoded.data(), s.decoded.size()), 0);
+    // The music outlasts the show (235 s) so that releases and tails finish while it plays.
+    EXPECT_GT(s.song.totalFrames, 235 * kSampleRate);
+    EXPECT_LE(s.patch.deferredBound, uint64_t(kDeferredCapacity));
+}
+
+TEST(Soundtrack, SectionsStartWithinOneBeatOfThePicturesCuts) {
+    struct Cut {
+        const char* section;
+        int ms;
+    };
+    const Cut cuts[] = {{"surface", 0},      {"descent", 51200},  {"arcade", 58600},    {"columns", 80600},
+                        {"city", 95100},     {"interior", 124300}, {"fall", 163000},     {"interior2", 170000},
+                        {"city2", 173900},   {"interior3", 179900}, {"city3", 183400},   {"climax", 188400},
+                        {"fade", 226304}};
+    const std::vector<SongSection>& sections = sources().song.sections;
+    ASSERT_EQ(sections.size(), std::size(cuts));
+    double beatMs = 60000.0 / sources().song.tempo;
+    std::vector<Event> all = events(sources().decoded);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(sections[i].name, cuts[i].section);
+        double ms = sections[i].frame * 1000.0 / kSampleRate;
+        EXPECT_LE(std::fabs(ms - cuts[i].ms), beatMs) << cuts[i].section << " starts at " << ms << " ms";
+        // Something starts on the cut: the change is heard there.
+        uint32_t tick = uint32_t(std::llround(double(sections[i].frame) / kFramesPerTick));
+        bool starts = false;
+        for (const Event& e : all) starts |= ((e.header >> 24) & 15) == kEventNoteOn && e.tick + 1 >= tick && e.tick <= tick + 1;
+        EXPECT_TRUE(starts) << "no note starts at " << cuts[i].section;
+    }
+}
+
+TEST(Soundtrack, EventsLieOnTheSixteenthGridAndNotesStartWhileTheShowRuns) {
+    const Sources& s = sources();
+    double sixteenth = 60.0 * kSampleRate / (s.song.tempo * 4);
+    std::vector<Event> all = events(s.decoded);
+    ASSERT_GT(all.size(), 1000u);
+    uint32_t lastOn = 0;
+    for (const Event& e : all) {
+        double frame = double(e.tick) * kFramesPerTick;
+        double offGrid = std::fabs(frame - std::round(frame / sixteenth) * sixteenth);
+        // The compiler rounds each event to the nearest 64-frame engine tick.
+        EXPECT_LE(offGrid, kFramesPerTick) << "event at frame " << frame;
+        if (((e.header >> 24) & 15) == kEventNoteOn) lastOn = std::max(lastOn, e.tick);
+    }
+    EXPECT_LT(double(lastOn) * kFramesPerTick / kSampleRate, 235.0);
+}
+
+// The loudest passage (the columns falling) and the climax: finite, limited, centred, never silent.
+TEST(Soundtrack, LoudPassagesRenderIdenticallyAndWithinTheLevelBounds) {
+    struct Passage {
+        const char* section;
+        double seconds, minRmsDb, maxRmsDb;
+    };
+    for (const Passage& p : {Passage{"fall", 6.0, -18.0, -8.0}, Passage{"climax", 4.0, -20.0, -9.0}}) {
+        std::vector<float> a = renderSection(p.section, p.seconds);
+        std::vector<float> b = renderSection(p.section, p.seconds);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << p.section;
+        for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(std::isfinite(a[i])) << p.section << " sample " << i;
+        Levels l = measure(a);
+        EXPECT_LE(l.peak, std::pow(10.0, -1.0 / 20)) << p.section << ": peak " << dB(l.peak) << " dBFS";
+        EXPECT_GE(dB(l.rms), p.minRmsDb) << p.section;
+        EXPECT_LE(dB(l.rms), p.maxRmsDb) << p.section;
+        EXPECT_LT(std::fabs(l.dc[0]), 1e-3) << p.section;
+        EXPECT_LT(std::fabs(l.dc[1]), 1e-3) << p.section;
+        EXPECT_GT(dB(l.quietestWindow), -40.0) << p.section;
+    }
+}
+
+TEST(Soundtrack, OpensFromSilenceUnderTheFadeIn) {
+    std::vector<float> s = render(excerpt(sources().decoded, 0, 4 * kSampleRate));
+    std::vector<float> first(s.begin(), s.begin() + 2 * kSampleRate / 50);  // 20 ms
+    EXPECT_LT(dB(measure(first).peak), -50.0);
+    Levels rest = measure(s, kSampleRate);
+    EXPECT_GT(dB(rest.quietestWindow), -45.0);  // sounding once the picture is up
+    EXPECT_LT(dB(rest.peak), -6.0);             // a quiet opening
+}
+
+}  // namespace
