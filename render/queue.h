@@ -91,8 +91,8 @@ struct DrawQueue {
     Material working;
 };
 
-// One heap block, constructed and reset (device set, count 0, every material emptied). Never
-// freed: the process ends with it.
+// One heap block, constructed and reset (device set, count 0, every material emptied); the
+// show frees it at teardown.
 DrawQueue* createDrawQueue(GpuDevice* device);
 DrawQueue* queueReset(DrawQueue* queue);
 // Builds the item's colour and shadow materials from the surface, copies mesh and matrix and

@@ -7,6 +7,7 @@
 #include "gpu/texture.h"
 
 struct Scene {
+    virtual ~Scene() = default;
     // Not meant to be called on the base: ends the process with exit code -1.
     virtual void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target);
 };

@@ -141,4 +141,19 @@ void destroyShow(Show* show) {
     for (BlurChain& chain : show->shadowMaps.blur) arrayRelease(chain.material.uniforms);
     arrayRelease(show->shots);
     releaseMeshPool(show->meshPoolOwner.pool);
+    // The show owns its scenes and draw queue: free them with it, so a run that ends (or a
+    // test that runs the main sequence in process) leaves nothing behind. GPU objects go with
+    // the device.
+    for (Scene*& scene : show->scenes) {
+        if (scene == nullptr) continue;
+        scene->~Scene();
+        heapFree(scene);
+        scene = nullptr;
+    }
+    if (show->drawQueue != nullptr) {
+        show->drawQueue->~DrawQueue();
+        heapFree(show->drawQueue);
+    }
+    show->~Show();
+    heapFree(show);
 }

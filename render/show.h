@@ -50,6 +50,7 @@ Show* constructShow(GpuDevice* device);
 Show* buildContent(Show* show, const DisplayConfig* config);
 // Draws the frame for show time t (ms) into the window (the main loop swaps).
 void renderFrame(Show* show, int32_t t);
-// Releases the uniform lists of the post chain, volumetric pass and shadow maps, the shot array
-// and the scratch meshes. Scenes, the draw queue and GPU objects stay (the process ends).
+// Releases the uniform lists of the post chain, volumetric pass and shadow maps, the shot array,
+// the scratch meshes, the scenes, the draw queue and the show itself. GPU objects stay with the
+// device.
 void destroyShow(Show* show);
