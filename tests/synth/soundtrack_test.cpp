@@ -164,6 +164,59 @@ Levels measure(const std::vector<float>& s, size_t fromFrame = 0) {
 
 double dB(double v) { return 20.0 * std::log10(v); }
 
+// The song language's sections, which the form above is written in.
+TEST(SoundtrackSections, AreRecordedAndPlaceChannelEventsFromTheirStart) {
+    SongResult r;
+    AssetError e;
+    ASSERT_TRUE(compileSong(R"(
+tempo 120
+resolution 4
+section intro 1:1
+section verse 2:3
+section outro verse+2:1
+length outro+1:2
+channel 0
+  verse C4 1
+  verse+1:2:1 D4 1/4
+  outro E4 1/4
+end
+)", "t.song", &r, &e)) << e.text();
+    ASSERT_EQ(r.sections.size(), 3u);
+    EXPECT_EQ(r.sections[1].name, "verse");
+    EXPECT_EQ(r.sections[1].tick, 6 * 4);        // bar 2, beat 3: six beats of four ticks
+    EXPECT_EQ(r.sections[1].frame, 6 * 22050);   // half a second a beat
+    EXPECT_EQ(r.sections[2].tick, (6 + 4) * 4);  // a bar after the verse's start
+    EXPECT_EQ(r.totalFrames, 11 * 22050);
+    std::vector<uint8_t> d = r.bytes;
+    decodeSong(d.data());
+    std::vector<uint32_t> onFrames;
+    for (const Event& ev : events(d))
+        if (((ev.header >> 24) & 15) == kEventNoteOn) onFrames.push_back(ev.tick * kFramesPerTick);
+    std::vector<uint32_t> want = {6 * 22050, 7 * 22050 + 5512, 10 * 22050};
+    ASSERT_EQ(onFrames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(double(onFrames[i]), double(want[i]), 32.0) << i;
+}
+
+TEST(SoundtrackSections, MisusedSectionsAreRefused) {
+    struct Bad {
+        const char* body;
+        const char* cause;
+    };
+    const Bad cases[] = {
+        {"section a 1:1\nsection a 2:1\nlength 3\n", "already declared"},
+        {"section a\nlength 3\n", "expected: section NAME"},
+        {"section end 2:1\nlength 3\n", "cannot name a section"},
+        {"length 3\nchannel 0\n  b C4 1\nend\n", "not a section declared above"},
+        {"section a 2:1\nlength 3\nphrase p\n  a C4 1\nend\nchannel 0\n  1:1 play p\nend\n", "channel bodies"},
+    };
+    for (const Bad& c : cases) {
+        SongResult r;
+        AssetError e;
+        EXPECT_FALSE(compileSong(std::string("tempo 120\n") + c.body, "t.song", &r, &e)) << c.body;
+        EXPECT_NE(e.cause.find(c.cause), std::string::npos) << e.text();
+    }
+}
+
 TEST(Soundtrack, TheShowLinksTheSourcesInSynthAssets) {
     const Sources& s = sources();
     ASSERT_FALSE(s.patch.words.empty());

@@ -141,6 +141,9 @@ private:
                     return fail(L.number, "expected: section NAME BAR[:BEAT[:TICK]]");
                 sec.name = L.tokens[1];
                 sec.line = L.number;
+                // A body line starting with the name must not read as a statement.
+                if (sec.name == "end" || sec.name == "velocity")
+                    return fail(L.number, "'" + sec.name + "' cannot name a section");
                 for (const SongSection& x : sections_)
                     if (x.name == sec.name) return fail(L.number, "section '" + sec.name + "' is already declared");
                 if (!parsePosition(L.tokens[2], &sec.tick, L.number, true)) return false;
