@@ -65,7 +65,8 @@ mat3 tangentFrame()
 vec2 parallax(mat3 tbn, vec3 v)
 {
     vec3 tv = transpose(tbn) * v;
-    vec2 o = _Q * tv.xy / tv.z;
+    // Bounded at grazing views: an unbounded offset gives infinite texture derivatives.
+    vec2 o = _Q * tv.xy / max(tv.z, 0.05);
     // Explicit gradients: the loop leaves uniform control flow.
     vec2 dx = dFdx(vUv), dy = dFdy(vUv);
     vec2 previous = vUv + o;

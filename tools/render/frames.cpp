@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render/particles.h"
 #include "shell/main_sequence.h"
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
@@ -33,6 +34,9 @@ uint32_t frameClock(void* u) {
         r->started = true;
         return kStart;
     }
+    // A single frame, or the first of a sequence, is the frame of a sequence begun at its shot.
+    if (!r->options->haveRange || r->next == 0)
+        requestParticleReplay(r->times[r->next], r->options->fps);
     return kStart + uint32_t(r->times[r->next]);
 }
 
@@ -44,6 +48,7 @@ bool framePump(DisplayWindow* window, void* u) {
 
 void frameBeforeSwap(DisplayWindow*, int32_t t, void* u) {
     auto* r = static_cast<FrameRun*>(u);
+    clearParticleReplay();
     const int index = int(r->next++);
     const std::string path = expandPattern(r->options->out, t, index);
     std::string error;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render/particles.h"
 #include "shell/main_sequence.h"
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
@@ -349,6 +350,8 @@ uint32_t videoClock(void* u) {
         r->started = true;
         return kStart;
     }
+    // The first frame is the frame of a sequence begun at its shot.
+    if (r->next == 0) requestParticleReplay(r->times[0], r->options->fps);
     return kStart + uint32_t(r->times[r->next]);
 }
 
@@ -360,6 +363,7 @@ bool videoPump(DisplayWindow* window, void* u) {
 
 void videoBeforeSwap(DisplayWindow*, int32_t, void* u) {
     auto* r = static_cast<VideoRun*>(u);
+    clearParticleReplay();
     const int w = r->plan->width, h = r->plan->height;
     readWindowPixels(w, h, &r->rgba);
     // GL gives RGBA bottom row first; the pipe takes RGB top row first.

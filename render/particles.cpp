@@ -1,0 +1,157 @@
+#include "render/particles.h"
+
+#include "gpu/texture.h"
+#include "render/frame.h"
+#include "render/loader.h"
+
+ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
+                              const GpuMesh& quad, const ProgramSet& programs,
+                              int32_t simulationSlot, int32_t drawSlot) {
+    system.device = device;
+    system.width = kParticleStateWidth;
+    system.rows = (capacity + kParticleStateWidth - 1) / kParticleStateWidth;
+    system.noise = textureSetTexture(0, 0);
+    system.quad = quad;
+    system.particles = quad;
+    system.particles.instanceCount = capacity;
+    for (int i = 0; i < 2; ++i) {
+        system.state[i] =
+            createRenderTargetTexture(device, system.width, system.rows, kFormatRgba32f);
+        system.framebuffer[i] = createFramebuffer(device, &system.state[i], 1);
+    }
+    system.simulation.program = programs.programs[simulationSlot];
+    system.draw = SurfaceMaterial{};
+    system.draw.colourProgram = programs.programs[drawSlot];
+    system.rise = 0.001f;
+    system.step = kParticleStepMs;
+    system.initialised = 0;
+    system.current = 0;
+    system.lastTime = 0;
+    return system;
+}
+
+ParticleSystem& setEmitter(ParticleSystem& system, Vec3 centre, Vec3 extent) {
+    system.centre = centre;
+    system.extent = extent;
+    return system;
+}
+
+ParticleSystem& resetParticles(ParticleSystem& system) {
+    system.initialised = 0;
+    system.current = 0;
+    system.lastTime = 0;
+    return system;
+}
+
+int32_t simulate(ParticleSystem& system, int32_t t) {
+    // 1. The scene time jumped back (a new shot): follow it without a step.
+    if (t + 2 * system.step < system.lastTime) {
+        system.lastTime = t;
+        return 0;
+    }
+    // 2. What every step of this call shares; the first call's steps all initialise.
+    const float firstStep = system.initialised ? 0.0f : 1.0f;
+    // 3. Never catch up more than 256 ms.
+    int32_t b = system.lastTime;
+    if (b + kParticleCatchUpMs < t) b = t;
+    // 4.
+    const RenderTarget target0 = {system.framebuffer[0], 0, 0, system.width, system.rows};
+    const RenderTarget target1 = {system.framebuffer[1], 0, 0, system.width, system.rows};
+    int32_t steps = 0;
+    Material& m = system.simulation;
+    while (t + system.step >= b) {
+        const int32_t source = system.state[system.current];
+        system.current ^= 1;
+        m.uniforms.count = 0;
+        UniformList& u = m.uniforms;
+        appendScreenQuadUniforms(u);
+        appendTargetSizeUniforms(u, system.width, system.rows);
+        appendTimeUniforms(u, b);
+        appendUniform(u, uniformFloat("_w", firstStep));
+        appendUniform(u, uniformFloat("_c", 0.5f));
+        appendUniform(u, uniformFloat("_v", system.spawnLevel));
+        appendUniform(u, uniformVec2("m_", 0.0015f, system.rise));
+        appendUniform(u, uniformVec3("I_", system.extent));
+        appendUniform(u, uniformTexture("_V", system.noise));
+        appendUniform(u, uniformTexture("s_", source));
+        drawMesh(system.device, m, system.current ? target1 : target0, kStateOverlay, system.quad);
+        system.initialised = 1;
+        b += system.step;
+        ++steps;
+    }
+    // 5.
+    system.lastTime = b;
+    return steps;
+}
+
+void drawParticles(ParticleSystem& system, int32_t t, const RenderTarget& target,
+                   const CameraMatrices& camera, const LightSet& lights, const FogParams& fog) {
+    Material& m = system.drawMaterial;
+    m.program = system.draw.colourProgram;
+    m.uniforms.count = 0;
+    UniformList& u = m.uniforms;
+    appendSurfaceUniforms(u, system.draw);
+    const Mat4 model = mat4Translation(system.centre.x, system.centre.y, system.centre.z);
+    appendObjectCameraUniforms(u, camera, model);
+    appendLightUniforms(u, lights.ambient, lights.lights, lights.lightCameras, lights.shadowMaps,
+                        model);
+    appendFogUniforms(u, fog.colour, fog.density);
+    appendTimeUniforms(u, t);
+    appendUniform(u, uniformFloat("_R", system.radius));
+    appendUniform(u, uniformFloat("_s", system.phaseG));
+    appendUniform(u, uniformIvec2("_h", system.width, system.rows));
+    appendUniform(u, uniformTexture("s_", system.state[system.current]));
+    m.blend = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+               GL_ONE_MINUS_SRC_ALPHA};
+    const RenderState state = {0, GL_LESS, false, false};
+    drawMesh(system.device, m, target, state, system.particles);
+}
+
+// ---- replay ---------------------------------------------------------------------------------
+
+namespace {
+
+struct ParticleReplay {
+    bool pending;
+    int32_t sceneTime;       // of the frame that replays
+    int32_t showTime;
+    int32_t shotStart;       // show time of the shot's first frame
+    int32_t shotSceneStart;  // scene time of that frame
+    int32_t fps;
+};
+
+ParticleReplay gReplay = {};
+
+}  // namespace
+
+void requestParticleReplay(int32_t showTime, int32_t fps) {
+    Array<Shot> shots;
+    arrayClear(shots);
+    arrayCreate(shots, kShotCount);
+    Scene* const noScenes[kSceneCount] = {};
+    buildShotList(shots, noScenes);
+    const Shot& shot = shots.items[selectShot(shots, showTime)];
+    gReplay = {true, shot.sceneOffset + (showTime - shot.start), showTime, shot.start,
+               shot.sceneOffset, fps > 0 ? fps : 60};
+    arrayRelease(shots);
+}
+
+void clearParticleReplay() { gReplay.pending = false; }
+
+int32_t advanceParticles(ParticleSystem& system, int32_t t, ParticleFramePrepare prepare,
+                         const void* context) {
+    int32_t steps = 0;
+    if (gReplay.pending && gReplay.sceneTime == t) {
+        resetParticles(system);
+        // The sequence's frame times, from the frame index so rounding never accumulates.
+        for (int64_t i = 0;; ++i) {
+            const int64_t shown = gReplay.shotStart + i * 1000 / gReplay.fps;
+            if (shown >= gReplay.showTime) break;
+            const int32_t tau = gReplay.shotSceneStart + static_cast<int32_t>(shown - gReplay.shotStart);
+            prepare(system, tau, context);
+            steps += simulate(system, tau);
+        }
+    }
+    prepare(system, t, context);
+    return steps + simulate(system, t);
+}

@@ -1,0 +1,89 @@
+// GPU particle systems: every particle's state lives in a floating-point texture (xyz position,
+// w size factor or activity), advanced by a full-screen pass at a fixed 16 ms step and drawn as
+// camera-facing instanced quads whose vertex program reads the state. Nothing about the
+// particles lives on the CPU.
+#pragma once
+#include <cstdint>
+
+#include "core/math.h"
+#include "gpu/camera.h"
+#include "gpu/draw.h"
+#include "gpu/program.h"
+#include "render/queue.h"
+
+constexpr int32_t kParticleStateWidth = 512;
+constexpr int32_t kParticleStepMs = 16;
+// A simulate call never catches up more than this; beyond, it restarts from t.
+constexpr int32_t kParticleCatchUpMs = 256;
+
+// Default programs (drifting motes) and scene 1's (bubbles).
+constexpr int32_t kParticleSimulationSlot = 8;
+constexpr int32_t kParticleDrawSlot = 9;
+constexpr int32_t kBubbleSimulationSlot = 10;
+constexpr int32_t kBubbleDrawSlot = 11;
+
+struct ParticleSystem {
+    float radius;       // "_R", base particle size
+    float phaseG;       // "_s", phase anisotropy of the particles' lighting
+    float rise;         // per-step rise, second component of "m_"
+    float spawnLevel;   // "_v": height above which bubbles are released
+    Material simulation;
+    SurfaceMaterial draw;  // colour "_j" and opacity "_P"
+    GpuDevice* device;
+    int32_t width, rows;   // state texture size: 512 x ceil(capacity / 512)
+    int32_t noise;         // texture set 0, slot 0
+    GpuMesh quad;          // the full-screen quad of the simulation pass
+    GpuMesh particles;     // the same quad with one instance per particle
+    int32_t state[2];      // RGBA32F
+    int32_t framebuffer[2];
+    uint8_t initialised;   // the first step has run
+    uint8_t current;       // which state texture holds the latest step
+    int32_t step;          // ms
+    int32_t lastTime;      // the simulation clock (ms)
+    Vec3 centre;           // placement of the particle volume
+    Vec3 extent;           // "I_": half-size of the default simulation's wrap box
+    Material drawMaterial; // rebuilt by every draw
+};
+
+// Width 512, rows (capacity + 511) / 512, the two state textures and their framebuffers, the
+// programs of the given slots, rise 0.001, step 16, lastTime 0.
+ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
+                              const GpuMesh& quad, const ProgramSet& programs,
+                              int32_t simulationSlot = kParticleSimulationSlot,
+                              int32_t drawSlot = kParticleDrawSlot);
+ParticleSystem& setEmitter(ParticleSystem& system, Vec3 centre, Vec3 extent);
+
+// Advances the state to scene time t in 16 ms steps. A clock more than two steps ahead of t
+// (the scene time jumped back) restarts at t without a step; a clock behind by more than 256 ms
+// restarts at t. Returns the number of steps run.
+int32_t simulate(ParticleSystem& system, int32_t t);
+
+// All particles, lit, alpha-blended without depth writes, into target.
+void drawParticles(ParticleSystem& system, int32_t t, const RenderTarget& target,
+                   const CameraMatrices& camera, const LightSet& lights, const FogParams& fog);
+
+// ---- replay for the offline renderer -----------------------------------------------------------
+//
+// Particle state is the one thing a frame does not compute from its time alone. The offline
+// renderer renders a frame at a single time as the frame of a sequence that started at the
+// frame's shot: before such a frame the systems are put back to their state at creation and
+// the frame loop's simulate calls are replayed, at the sequence's frame rate, from the shot's
+// first frame on.
+
+// The next frame rendered at show time t replays its shot at fps frames per second (the
+// renderer calls this before the frame and clearParticleReplay after it).
+void requestParticleReplay(int32_t showTime, int32_t fps);
+void clearParticleReplay();
+
+// What a scene does with its system each frame before simulating: sets the emitter and the
+// spawn level for scene time t. Called for every replayed frame too.
+using ParticleFramePrepare = void (*)(ParticleSystem& system, int32_t t, const void* context);
+
+// The scene's simulate: with a replay pending for this scene time, first the state is reset and
+// the earlier frames of the shot are replayed (prepare, simulate), then prepare and simulate at
+// t as every frame does. Returns the steps run.
+int32_t advanceParticles(ParticleSystem& system, int32_t t, ParticleFramePrepare prepare,
+                         const void* context);
+
+// Back to the state at creation: no step run, clock 0.
+ParticleSystem& resetParticles(ParticleSystem& system);

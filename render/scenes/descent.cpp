@@ -1,0 +1,98 @@
+#include "render/scenes/descent.h"
+
+#include "mesh/spline.h"
+#include "render/frame.h"
+#include "render/scenes/surface.h"
+
+namespace {
+
+Vec3 colourAt(int32_t spline, int32_t t) {
+    return evaluateColour(staticSpline(spline), static_cast<float>(t));
+}
+
+void prepareMotes(ParticleSystem& system, int32_t, const void*) {
+    setEmitter(system, kDescentMoteCentre, kDescentMoteExtent);
+}
+
+}  // namespace
+
+void initDescentScene(DescentScene& s, const SceneInit& init) {
+    s.device = init.device;
+    s.queue = init.queue;
+    s.mainDepth = init.mainDepth;
+    s.shadowMaps = init.shadowMaps;
+    s.moments = init.shadowMaps->moments;
+    s.lights.shadowMaps = s.moments;
+    s.volumetric = init.volumetric;
+    initParticles(s.particles, kDescentParticleCapacity, init.device, *init.quad, *init.programs);
+    trackConstruct(s.depthRamp);
+    trackBuildRamp(s.depthRamp, 0.0f, -100.0f);
+    initObjectGroup(s.group, *init.programs);
+}
+
+FogParams descentFog() {
+    float key[4];
+    readFirstKey(staticSpline(11), key);
+    return {{key[0], key[1], key[2]}, key[3] * key[3], 0.01f, 0.8f};
+}
+
+RigidTransform descentGroupPlacement(const DescentScene& s, int32_t t) {
+    RigidTransform g = rigidFromTranslation({0.0f, trackEvaluate(s.depthRamp, t), 8.0f});
+    return rotateAbout(g, kPi, 0.0f, 1.0f, 0.0f);
+}
+
+void DescentScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
+    const RenderTarget& target = *targetIn;
+
+    // 1. Media.
+    fog = descentFog();
+
+    // 2. Particles: grey motes, half transparent.
+    setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
+    setOpacity(particles.draw, 0.5f);
+    particles.radius = 0.04f;
+    particles.phaseG = 0.5f;
+    advanceParticles(particles, t, prepareMotes, nullptr);
+
+    // 3-4. The group and its forward lamp.
+    groupPlacement = descentGroupPlacement(*this, t);
+    RigidTransform lamp = groupPlacement;
+    compose(lamp, rigidFromTranslation({0.0f, -1.48f, 3.15f}));
+    rotateAbout(lamp, 3.4557521f, 1.0f, 0.0f, 0.0f);
+
+    // 5. Lights: the caustic from above and the narrow lamp; the other slots are off.
+    lights.ambient = {0.0f, 0.0f, 0.0f};
+    const RigidTransform off = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+    const RigidTransform placements[kLightCount] = {
+        {{0.0f, 50.0f, -50.0f}, quatFromAxisAngle(-kPi * 0.5f, 1.0f, 0.0f, 0.0f)}, lamp, off, off,
+        off};
+    const Vec3 lampColour = colourAt(13, t);
+    const Vec3 colours[kLightCount] = {colourAt(12, t), lampColour, {}, {}, {}};
+    const float cones[kLightCount] = {1.0471976f, 0.2617994f, 0.0f, 0.0f, 0.0f};
+    const int32_t kinds[kLightCount] = {2, 1, 0, 0, 0};
+    setLights(lights, placements, colours, cones, kinds);
+
+    // 6. Queue.
+    queueReset(queue);
+    drawObjectGroup(group, lampColour, queue, toMatrix(groupPlacement));
+
+    // 7. Shadows.
+    const float nearPlanes[kLightCount] = {20.0f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const float farPlanes[kLightCount] = {250.0f, 250.0f, 250.0f, 250.0f, 250.0f};
+    renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 1);
+
+    // 8. Camera.
+    const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
+    const CameraMatrices camera = buildCameraMatrices(*cameraState, aspect, 1.0f, kDescentFarPlane);
+
+    // 9-10. Clear to the medium and draw the queue.
+    const Vec3 clear = fogClearColour(fog, kDescentFarPlane);
+    clearTarget(device, target, clear.x, clear.y, clear.z);
+    queueDraw(queue, t, target, kStateOpaque, camera, nullptr, lights, fog, false);
+
+    // 11. Volumetric light.
+    renderVolumetric(lights, *volumetric, t, target, mainDepth, camera, kDescentFarPlane, fog);
+
+    // 12. Motes.
+    drawParticles(particles, t, target, camera, lights, fog);
+}

@@ -1,0 +1,306 @@
+#include "render/scenes/surface.h"
+
+#include <cmath>
+
+#include "gpu/texture.h"
+#include "mesh/spline.h"
+#include "render/frame.h"
+#include "render/loader.h"
+
+namespace {
+
+Quat aboutX(float a) { return quatFromAxisAngle(a, 1.0f, 0.0f, 0.0f); }
+Quat aboutY(float a) { return quatFromAxisAngle(a, 0.0f, 1.0f, 0.0f); }
+Quat aboutZ(float a) { return quatFromAxisAngle(a, 0.0f, 0.0f, 1.0f); }
+
+// The light placements' "R_a x R_b" turns by R_a first, then by R_b. Read as a quaternion
+// product the sun of this scene would shine up into the sky instead of down onto the water.
+Quat turnThen(Quat first, Quat second) { return second * first; }
+
+RigidTransform placed(Vec3 position, Quat rotation) { return {position, rotation}; }
+
+RigidTransform composed(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
+
+float scalarAt(int32_t spline, int32_t t) {
+    return evaluateScalar(staticSpline(spline), static_cast<float>(t));
+}
+Vec3 colourAt(int32_t spline, int32_t t) {
+    return evaluateColour(staticSpline(spline), static_cast<float>(t));
+}
+
+const MeshSlot* mesh(int32_t slot) { return &meshSlot(slot); }
+
+SurfaceMaterial texturedPart(const ProgramSet& programs, int32_t colour, int32_t shadow,
+                             int32_t set, float parallax) {
+    SurfaceMaterial m;
+    setTextureSet(m, set);
+    m.parallaxScale = parallax;
+    m.colourProgram = programs.programs[colour];
+    m.shadowProgram = shadow >= 0 ? programs.programs[shadow] : -1;
+    return m;
+}
+
+// Bubbles: the simulation's spawn level follows the object group down.
+void prepareBubbles(ParticleSystem& system, int32_t t, const void*) {
+    setEmitter(system, kSurfaceWaterCentre, {0.0f, 0.0f, 0.0f});
+    system.spawnLevel = scalarAt(3, t);
+}
+
+// Draws the queue's colour pass through a vertically scaled camera into a spare pair, keeping
+// one side of the water.
+void sidePass(SurfaceScene& s, int32_t t, int32_t framebuffer, const CameraMatrices& camera,
+              float keep, GLenum cull, const Vec3& clear, bool sky, const Vec3& horizon,
+              const Vec3& zenith) {
+    const RenderTarget target = {framebuffer, 0, 0, s.renderWidth, s.renderHeight};
+    clearTarget(s.device, target, clear.x, clear.y, clear.z);
+    if (sky) {
+        Material& m = s.sky;
+        m.uniforms.count = 0;
+        appendScreenCameraUniforms(m.uniforms, camera);
+        appendUniform(m.uniforms, uniformVec3("_r", horizon));
+        appendUniform(m.uniforms, uniformVec3("g_", zenith));
+        drawMesh(s.device, m, target, kStateOverlay, s.quad);
+    }
+    const Vec4 plane = waterClipPlane(camera, keep);
+    const RenderState state = {cull, GL_LESS, true, true};
+    queueDraw(s.queue, t, target, state, camera, &plane, s.lights, s.fog, false);
+}
+
+}  // namespace
+
+// ---- the object group -----------------------------------------------------------------------
+
+ObjectGroup& initObjectGroup(ObjectGroup& group, const ProgramSet& programs) {
+    group.parts[0] = {mesh(5), texturedPart(programs, 16, 17, 4, 0.01f)};
+    SurfaceMaterial tubes;
+    setSpecularGrey(tubes, 0.5f);
+    setRoughness(tubes, 0.8f);
+    tubes.colourProgram = programs.programs[18];
+    group.parts[1] = {mesh(6), tubes};
+    SurfaceMaterial lit = texturedPart(programs, 20, -1, 5, 0.0f);
+    setEmissiveTexture(lit, textureSetTexture(5, 3));
+    group.parts[2] = {mesh(7), lit};
+    return group;
+}
+
+RigidTransform objectGroupLamp(int32_t lamp) {
+    switch (lamp) {
+        case 0:
+            return placed({0.0f, -1.48f, 3.15f}, aboutX(3.2986722f));
+        case 1:
+            return placed({-1.7f, 0.45f, 2.2f}, turnThen(aboutX(3.4557521f), aboutY(0.0628319f)));
+        default:
+            return placed({1.7f, 0.45f, 2.2f}, turnThen(aboutX(3.4557521f), aboutY(-0.0628319f)));
+    }
+}
+
+// ---- media and shared helpers ---------------------------------------------------------------
+
+Vec3 fogClearColour(const FogParams& fog, float farPlane) {
+    const float e = fog.density * farPlane + 1.0f;
+    return power(fog.colour, e) * 0.5f;
+}
+
+CameraMatrices scaledCamera(const CameraMatrices& camera, float sy) {
+    CameraMatrices c = camera;
+    c.view = camera.view * mat4Scaling(1.0f, sy, 1.0f);
+    c.world = inverse(c.view);
+    c.viewProjection = c.projection * c.view;
+    return c;
+}
+
+Vec4 waterClipPlane(const CameraMatrices& camera, float sign) {
+    // A view-space point v is the world point world x v, so the plane p = (0, sign, 0, 0)
+    // becomes world^T p; world maps back to the unscaled world.
+    const float* w = camera.world.m;
+    const Vec4 p = {0.0f, sign, 0.0f, 0.0f};
+    Vec4 v;
+    v.x = p.x * w[0] + p.y * w[1] + p.z * w[2] + p.w * w[3];
+    v.y = p.x * w[4] + p.y * w[5] + p.z * w[6] + p.w * w[7];
+    v.z = p.x * w[8] + p.y * w[9] + p.z * w[10] + p.w * w[11];
+    v.w = p.x * w[12] + p.y * w[13] + p.z * w[14] + p.w * w[15];
+    return {v.x, v.y, v.z, -v.w};
+}
+
+// ---- scene 1 --------------------------------------------------------------------------------
+
+SurfaceMedia surfaceMedia(int32_t t) {
+    SurfaceMedia media;
+    float air[4];
+    readFirstKey(staticSpline(5), air);
+    media.above = {{air[0], air[1], air[2]}, 0.0f, 0.0f, 0.0f};
+    const Vec4 water = evaluateVec4(staticSpline(6), static_cast<float>(t));
+    media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
+    return media;
+}
+
+Vec4 surfaceWaveParameters(int32_t t) {
+    return t < kSurfaceWavesSwitch ? Vec4{0.08f, 1.0f, 40.0f, 0.2f} : Vec4{0.08f, 0.25f, 90.0f, 0.2f};
+}
+
+float surfaceRain(int32_t t) {
+    const float x = static_cast<float>(t);
+    return smoothstep(0.0f, 500.0f, x) * smoothstep(10000.0f, 500.0f, x);
+}
+
+float surfaceRainRadius(int32_t t) { return 10.0f * linstep(0.0f, 1000.0f, static_cast<float>(t)); }
+
+RigidTransform surfaceFloat(int32_t t) {
+    const float x = static_cast<float>(t);
+    return placed({0.0f, 0.0f, 0.0f},
+                  aboutX(0.021f * std::sin(0.001f * x)) * aboutZ(0.05f * std::sin(0.0007f * x)));
+}
+
+RigidTransform surfacePole(int32_t t) {
+    RigidTransform pole = surfaceFloat(t);
+    compose(pole, rigidFromTranslation({3.5f, 0.0f, 16.0f}));
+    return compose(pole, placed({0.0f, 0.0f, 0.0f}, aboutY(kPi * scalarAt(2, t))));
+}
+
+RigidTransform surfaceGroup(int32_t t) {
+    const float x = static_cast<float>(t);
+    const Vec2 xz = evaluateVec2(staticSpline(4), x);
+    const Quat rotation =
+        t < 21700 ? aboutY(0.05f * std::sin(0.001f * x)) * aboutX(0.05f * std::sin(0.0021f * x))
+                  : aboutY(-1.2f * linstep(30000.0f, 51400.0f, x));
+    return placed({xz.x, scalarAt(3, t), xz.y}, rotation);
+}
+
+void initSurfaceScene(SurfaceScene& s, const SceneInit& init) {
+    s.device = init.device;
+    s.queue = init.queue;
+    s.renderWidth = init.config->renderWidth;
+    s.renderHeight = init.config->renderHeight;
+    s.mainDepth = init.mainDepth;
+    s.pairA = init.pairA;
+    s.pairB = init.pairB;
+    s.framebufferA = init.framebufferA;
+    s.framebufferB = init.framebufferB;
+    s.noise = textureSetTexture(0, 0);
+    s.shadowMaps = init.shadowMaps;
+    s.moments = init.shadowMaps->moments;
+    s.lights.shadowMaps = s.moments;
+    s.volumetric = init.volumetric;
+    const ProgramSet& programs = *init.programs;
+    initParticles(s.particles, kSurfaceParticleCapacity, init.device, *init.quad, programs,
+                  kBubbleSimulationSlot, kBubbleDrawSlot);
+    // Not given by the scene's description: sized for a few pixels at the shots' distances.
+    s.particles.radius = 0.08f;
+    s.particles.phaseG = 0.8f;
+    s.water.program = programs.programs[13];
+    s.waterMesh = mesh(0);
+    s.quad = *init.quad;
+    s.sky.program = programs.programs[12];
+
+    s.parts[0] = {mesh(1), texturedPart(programs, 14, 15, 1, 0.0025f)};
+    s.parts[1] = {mesh(2), texturedPart(programs, 16, 17, 2, 0.01f)};
+    s.parts[2] = {mesh(3), texturedPart(programs, 16, 17, 3, 0.02f)};
+    SurfaceMaterial pole;
+    setAlbedoColour(pole, {0.6f, 0.05f, 0.0f});
+    setSpecularGrey(pole, 0.02f);
+    setRoughness(pole, 0.5f);
+    pole.colourProgram = programs.programs[18];
+    pole.shadowProgram = programs.programs[19];
+    s.parts[3] = {mesh(4), pole};
+    initObjectGroup(s.group, programs);
+}
+
+void SurfaceScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
+    const RenderTarget& target = *targetIn;
+
+    // 1. Media.
+    const SurfaceMedia media = surfaceMedia(t);
+
+    // 2. Placements.
+    const RigidTransform floatPlacement = surfaceFloat(t);
+    const RigidTransform polePlacement = surfacePole(t);
+    const RigidTransform groupPlacement = surfaceGroup(t);
+
+    // 3. Lights.
+    lights.ambient = colourAt(7, t);
+    const Vec3 lampColour = colourAt(10, t);
+    const RigidTransform placements[kLightCount] = {
+        placed({40.0f, 50.0f, -20.0f}, turnThen(aboutX(-0.9424779f), aboutY(2.3561945f))),
+        placed({0.0f, -50.0f, 5.0f}, aboutX(1.5707964f)),
+        composed(groupPlacement, objectGroupLamp(0)),
+        composed(groupPlacement, objectGroupLamp(1)),
+        composed(groupPlacement, objectGroupLamp(2)),
+    };
+    const Vec3 colours[kLightCount] = {colourAt(8, t), colourAt(9, t), lampColour, lampColour,
+                                       lampColour};
+    const float cones[kLightCount] = {1.0471976f, 1.0471976f, kLampConeA, kLampConeSide,
+                                      kLampConeSide};
+    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
+    setLights(lights, placements, colours, cones, kinds);
+
+    // 4. Queue.
+    queueReset(queue);
+    if (t <= 100000) {
+        const Mat4 floatMatrix = toMatrix(floatPlacement);
+        for (int i = 0; i < 3; ++i) queueAdd(queue, parts[i].material, *parts[i].mesh, floatMatrix);
+        queueAdd(queue, parts[3].material, *parts[3].mesh, toMatrix(polePlacement));
+        drawObjectGroup(group, lampColour, queue, toMatrix(groupPlacement));
+    }
+
+    // 5. Shadows.
+    const float nearPlanes[kLightCount] = {10.0f, 10.0f, 0.25f, 0.25f, 0.25f};
+    const float farPlanes[kLightCount] = {132.0f, 132.0f, 50.0f, 50.0f, 50.0f};
+    renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 2);
+
+    // 6. Camera and its side of the water.
+    const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
+    const CameraMatrices camera = buildCameraMatrices(*cameraState, aspect, 1.0f, kSurfaceFarPlane);
+    above = cameraAboveWater(*cameraState);
+
+    // 7. Particles.
+    advanceParticles(particles, t, prepareBubbles, nullptr);
+
+    // 8. The medium the camera is in.
+    fog = above ? media.above : media.below;
+    const Vec3 clear = fogClearColour(fog, kSurfaceFarPlane);
+    const float side = above ? 1.0f : -1.0f;
+
+    // 9. Reflection: the world mirrored in the water, the camera's side kept.
+    sidePass(*this, t, framebufferA, scaledCamera(camera, -1.0f), side, GL_FRONT, clear, false, {},
+             {});
+
+    // 10. Refraction: the other side squeezed or stretched vertically; from below, the sky.
+    const float stretch = above ? kSurfaceRefractionAbove : kSurfaceRefractionBelow;
+    const float x = static_cast<float>(t);
+    sidePass(*this, t, framebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear, !above,
+             evaluateColour(staticSpline(0), x) * 6.0f, evaluateColour(staticSpline(1), x) * 6.0f);
+
+    // 11. Main pass.
+    clearTarget(device, target, clear.x, clear.y, clear.z);
+    queueDraw(queue, t, target, kStateOpaque, camera, nullptr, lights, fog, false);
+
+    // 12. Water.
+    {
+        const Mat4 model = mat4Translation(kSurfaceWaterCentre.x, kSurfaceWaterCentre.y,
+                                           kSurfaceWaterCentre.z);
+        UniformList& u = water.uniforms;
+        u.count = 0;
+        appendObjectCameraUniforms(u, camera, model);
+        appendLightUniforms(u, lights.ambient, lights.lights, lights.lightCameras, lights.shadowMaps,
+                            model);
+        appendFogUniforms(u, fog.colour, fog.density);
+        appendTimeUniforms(u, t);
+        appendUniform(u, uniformFloat("r_", groupPlacement.translation.y));
+        appendUniform(u, uniformFloat("n_", surfaceRain(t)));
+        appendUniform(u, uniformFloat("o_", surfaceRainRadius(t)));
+        appendUniform(u, uniformFloat("_a", above ? 1.0f : 0.0f));
+        appendUniform(u, uniformVec4("J_", surfaceWaveParameters(t)));
+        appendUniform(u, uniformTexture("_V", noise));
+        appendUniform(u, uniformTexture("_W", pairA[0]));
+        appendUniform(u, uniformTexture("_X", pairA[1]));
+        appendUniform(u, uniformTexture("_Y", pairB[0]));
+        appendUniform(u, uniformTexture("_Z", pairB[1]));
+        drawMesh(device, water, target, kStateOpaqueTwoSided, waterMesh->mesh);
+    }
+
+    // 13. Volumetric light.
+    renderVolumetric(lights, *volumetric, t, target, mainDepth, camera, 100.0f, fog);
+
+    // 14. Particles.
+    if (t < kSurfaceParticlesEnd) drawParticles(particles, t, target, camera, lights, fog);
+}
