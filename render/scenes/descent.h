@@ -36,6 +36,7 @@ struct DescentScene : Scene {
     ObjectGroup group = {};
     ParticleSystem particles;
 
+    ~DescentScene() override { trackDestroy(depthRamp); }
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
