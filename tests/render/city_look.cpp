@@ -1,0 +1,103 @@
+// Not a test: frames of the show at chosen times for looking at them and measuring them.
+//   city_look WIDTH HEIGHT QUALITY(0-2) OUT_PREFIX TIME_MS...
+// Writes OUT_PREFIX_T.png (the window after the post chain) and OUT_PREFIX_T_main.png (the main
+// target before it) and prints, per frame, the shot, the scene time, the items queued by the
+// scene, GL calls of the scene and of the post chain, and the wall time of the frame (with the
+// GPU finished). With NOCTIL_LOOK_REPLAY=FPS the particle clock is replayed from the start of
+// the shot first, as the offline renderer does.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/camera_tracks.h"
+#include "core/memory.h"
+#include "gpu/gl_recorder.h"
+#include "platform/platform.h"
+#include "render/frame.h"
+#include "render/particles.h"
+#include "render/scenes/rising_city.h"
+#include "render/show.h"
+#include "shell/settings.h"
+#include "tools/render/png_write.h"
+
+static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    bindFramebuffer(device, {fb, 0, 0, w, h});
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+static double seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT QUALITY OUT_PREFIX TIME_MS...\n", argv[0]);
+        return 2;
+    }
+    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
+    const std::string out = argv[4];
+    const char* replay = std::getenv("NOCTIL_LOOK_REPLAY");
+    buildRotationTable();
+    buildCameraTracks(nullptr);
+    DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
+    (void)window;
+    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
+    setupDevice(device);
+    setShaderChecks(true);
+    DisplayConfig c;
+    c.renderWidth = c.windowWidth = w;
+    c.renderHeight = c.windowHeight = h;
+    c.fullscreen = 0;
+    c.qualityUp = qualityUpFactor(q);
+    c.qualityDown = qualityDownFactor(q);
+    Show* show = constructShow(device);
+    buildContent(show, &c);
+    std::fprintf(stderr, "shader failures: %d\n", shaderFailureCount());
+    auto* rising = static_cast<RisingCityScene*>(show->scenes[sceneStorageIndex(7)]);
+
+    std::printf("time shot scene_time items gl_scene gl_post frame_ms\n");
+    for (int a = 5; a < argc; ++a) {
+        const int32_t t = std::atoi(argv[a]);
+        const int32_t shot = selectShot(show->shots, t);
+        const Shot& s = show->shots.items[shot];
+        const int32_t sceneTime = s.sceneOffset + (t - s.start);
+        if (replay) requestParticleReplay(t, std::atoi(replay));
+        // The scene as renderFrame calls it, then the post chain, each counted.
+        show->currentShot = show->shots.items + shot;
+        show->camera = evaluateShotCamera(s, t - s.start);
+        const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
+        gl.glFinish();
+        const double start = seconds();
+        glRecorderStart();
+        glRecorderClear();
+        s.scene->render(sceneTime, &show->camera, &target);
+        const int32_t sceneCalls = glRecorderCount();
+        glRecorderClear();
+        presentFrame(show, t);
+        const int32_t postCalls = glRecorderCount();
+        glRecorderStop();
+        gl.glFinish();
+        const double ms = (seconds() - start) * 1000.0;
+        if (replay) clearParticleReplay();
+        int32_t items = show->drawQueue->count;
+        if (s.scene == rising) {  // its queue ends with the pools; count the solid items too
+            const int32_t pools = items;
+            queueRisingCity(*rising, sceneTime);
+            items = show->drawQueue->count + pools;
+        }
+        std::printf("%d %d %d %d %d %d %.1f\n", t, shot, sceneTime, items, sceneCalls, postCalls, ms);
+        std::fflush(stdout);
+        const auto main = read(device, show->mainFramebuffer, w, h);
+        const auto shown = read(device, -1, w, h);
+        std::string error;
+        writePngBottomUp(out + "_" + std::to_string(t) + ".png", w, h, shown.data(), &error);
+        writePngBottomUp(out + "_" + std::to_string(t) + "_main.png", w, h, main.data(), &error);
+    }
+    return 0;
+}
