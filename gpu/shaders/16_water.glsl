@@ -88,8 +88,8 @@ vec2 splashRing(vec2 p)
     return dir * sin(clamp(e, -kPi, kPi)) * (1.0 - t) * 0.8;
 }
 
-// Rings of rain drops: one drop per cell of half a unit, repeating at its own phase, looked up
-// in the cells within three of the pixel's; only drops inside the rain area fall.
+// Rings of rain drops: a drop in every other cell of half a unit, repeating at its own phase,
+// looked up in the cells within three of the pixel's; only drops inside the rain area fall.
 vec2 rain(vec2 p, float footprint)
 {
     if (n_ <= 0.0 || resolved(footprint, 20.0) <= 0.0) return vec2(0.0);
@@ -101,7 +101,8 @@ vec2 rain(vec2 p, float footprint)
             vec2 c = base + vec2(i, j);
             vec4 h = noiseTexel(_V, c + 128.0);
             vec2 drop = (c + h.xy) * cell;
-            if (length(drop) > o_) continue;
+            // Half the cells stay dry, so the rings read as rings.
+            if (h.w < 0.5 || length(drop) > o_) continue;
             float age = fract(0.8 * A_ + h.z);
             float d;
             vec2 dir = radial(p, drop, d);

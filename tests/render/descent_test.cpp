@@ -67,7 +67,7 @@ TEST_F(Descent, TheOpenWaterIsSplineElevensFog) {
 }
 
 TEST_F(Descent, OnlyTheCausticAndTheLampShineAndCastShadows) {
-    renderShowFrame(53000);  // scene time 34800
+    renderShowFrame(53000, false);  // scene time 34800
     const Light* l = scene->lights.lights;
     EXPECT_EQ(l[0].kind, 2);
     EXPECT_EQ(l[1].kind, 1);
@@ -102,7 +102,8 @@ TEST_F(Descent, OnlyTheCausticAndTheLampShineAndCastShadows) {
 }
 
 TEST_F(Descent, ShotThreeIsLitAndMatchesItsReference) {
-    for (int32_t t : {51200, 55000, 58599}) expectLitFrame(renderShowFrame(t), "t = " + std::to_string(t));
+    for (int32_t t : {51200, 55000, 58599})
+        expectLitFrame(renderShowFrame(t, false), "t = " + std::to_string(t));
     expectMatchesReference(renderShowFrame(56000), "descent_56000");
 }
 

@@ -8,9 +8,9 @@
 #include "render/frame.h"
 #include "render/particles.h"
 
-Frame renderShowFrame(int32_t t) {
+Frame renderShowFrame(int32_t t, bool replay) {
     BuiltShow& b = builtShow();
-    requestParticleReplay(t, 60);
+    if (replay) requestParticleReplay(t, 60);
     renderFrame(b.show, t);
     clearParticleReplay();
     Frame f;

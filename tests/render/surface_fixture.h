@@ -23,9 +23,11 @@ struct Frame {
     std::vector<float> scene;     // the main target, RGBA float
 };
 
-// The frame at show time t as the show presents it, after the particle clock has been replayed
-// from the start of t's shot at 60 frames per second.
-Frame renderShowFrame(int32_t t);
+// The frame at show time t as the show presents it. With replay the particle clock is first
+// replayed from the start of t's shot at 60 frames per second, so the frame does not depend on
+// what ran before (it costs a simulation step per replayed frame); without, the particles carry
+// on from the last frame rendered.
+Frame renderShowFrame(int32_t t, bool replay = true);
 // The main target as floats.
 std::vector<float> readSceneColour();
 

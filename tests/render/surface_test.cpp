@@ -213,14 +213,14 @@ protected:
 
 TEST_F(SurfaceFrames, ShotsZeroToTwoAreLitAndChange) {
     const int32_t times[] = {2500, 5650, 12000, 24000, 29400, 40000, 51199};
-    for (int32_t t : times) expectLitFrame(renderShowFrame(t), "t = " + std::to_string(t));
+    for (int32_t t : times) expectLitFrame(renderShowFrame(t, false), "t = " + std::to_string(t));
     // The object group has sunk and lit its lamps.
-    const Frame early = renderShowFrame(20000), late = renderShowFrame(40000);
+    const Frame early = renderShowFrame(20000, false), late = renderShowFrame(40000, false);
     EXPECT_GT(meanDifference(early.window, late.window), 10.0);
 }
 
 TEST_F(SurfaceFrames, TheSunShinesDownOntoTheWaterAndTheLampsComeOnLate) {
-    renderShowFrame(20000);
+    renderShowFrame(20000, false);
     const Light* l = scene->lights.lights;
     const Vec3 sun = rotate(l[0].placement.rotation, {0.0f, 0.0f, -1.0f});
     EXPECT_LT(sun.y, -0.7f);
@@ -231,7 +231,7 @@ TEST_F(SurfaceFrames, TheSunShinesDownOntoTheWaterAndTheLampsComeOnLate) {
     // The deep light looks up.
     EXPECT_GT(rotate(l[1].placement.rotation, {0.0f, 0.0f, -1.0f}).y, 0.99f);
     for (int i = 2; i < 5; ++i) EXPECT_FALSE(lightIsOn(l[i])) << i;
-    renderShowFrame(45000);
+    renderShowFrame(45000, false);
     for (int i = 2; i < 5; ++i) {
         EXPECT_TRUE(lightIsOn(l[i])) << i;
         EXPECT_EQ(l[i].kind, 1);

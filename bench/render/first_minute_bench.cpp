@@ -1,0 +1,92 @@
+// Frames of the show's first minute, shots 0 to 3 (scene 1, the water surface, and scene 2, the
+// descent), through the frame driver as the frame loop calls it, 16 ms apart: GL calls, the
+// time to issue a frame (CPU) and the time until it is finished (on llvmpipe, the rendering).
+// Run headless:
+//   SDL_VIDEODRIVER=offscreen bench/render/first_minute_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <utility>
+
+#include "core/camera_tracks.h"
+#include "core/memory.h"
+#include "gpu/gl_recorder.h"
+#include "platform/platform.h"
+#include "render/frame.h"
+#include "render/particles.h"
+#include "render/show.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Where each shot is measured from (show time, ms).
+constexpr int32_t kShotTimes[4] = {2500, 15000, 40000, 55000};
+
+Show* showAt(int32_t w, int32_t h, int32_t quality) {
+    static DisplayWindow* window = nullptr;
+    static std::map<std::pair<int32_t, int32_t>, Show*> shows;
+    if (!window) {
+        buildRotationTable();
+        buildCameraTracks(nullptr);
+        window = platformCreateWindow(1280, 720, 0, 0, 4096, 4096, false);
+    }
+    Show*& show = shows[{w * 8 + quality, h}];
+    if (!show) {
+        DisplayConfig c = {};
+        c.renderWidth = c.windowWidth = w;
+        c.renderHeight = c.windowHeight = h;
+        c.qualityUp = qualityUpFactor(quality);
+        c.qualityDown = qualityDownFactor(quality);
+        // A fresh device per build: its tables hold one build.
+        auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
+        setupDevice(device);
+        show = constructShow(device);
+        buildContent(show, &c);
+        gl.glFinish();
+    }
+    return show;
+}
+
+void BM_ShotFrame(benchmark::State& state) {
+    const int32_t shot = static_cast<int32_t>(state.range(0));
+    const int32_t w = static_cast<int32_t>(state.range(1)), h = w * 9 / 16;
+    const int32_t quality = static_cast<int32_t>(state.range(2));
+    Show* show = showAt(w, h, quality);
+    int32_t t = kShotTimes[shot];
+    // The particle clock as a sequence started at the shot would have it; the first frame also
+    // compiles the driver's shader variants. Neither is measured.
+    requestParticleReplay(t, 60);
+    renderFrame(show, t);
+    clearParticleReplay();
+    gl.glFinish();
+    // GL calls of one frame, counted apart: the recorder costs time of its own.
+    glRecorderStart();
+    glRecorderClear();
+    renderFrame(show, t += 16);
+    const int32_t calls = glRecorderCount();
+    glRecorderStop();
+    gl.glFinish();
+    using Clock = std::chrono::steady_clock;
+    double issue = 0.0;
+    for (auto _ : state) {
+        t += 16;
+        const Clock::time_point start = Clock::now();
+        renderFrame(show, t);
+        issue += std::chrono::duration<double>(Clock::now() - start).count();
+        gl.glFinish();
+    }
+    state.counters["gl_calls"] = calls;
+    state.counters["issue_ms"] = 1000.0 * issue / static_cast<double>(state.iterations());
+    state.SetLabel("shot " + std::to_string(shot) + (quality == 0 ? " Low" : quality == 1 ? " Medium" : " High"));
+}
+// Shot, render width (16:9), quality.
+BENCHMARK(BM_ShotFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {640, 1280}, {0, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
