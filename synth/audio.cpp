@@ -31,6 +31,14 @@ void startPlayback() {
     isPlaying = true;
 }
 
+uint32_t renderSongPrefixInto(float* buffer, uint32_t frames) {
+    if (frames > kSongTotalFrames) frames = kSongTotalFrames;
+    buildSynth();
+    renderSongFrames(buffer, int32_t(frames));
+    destroySynth();
+    return frames;
+}
+
 uint32_t renderSongInto(float* buffer) {
     buildSynth();
     renderSong(buffer);

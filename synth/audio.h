@@ -18,3 +18,6 @@ uint32_t songBufferFrames();
 // songBufferFrames() interleaved stereo frames) on the calling thread, and frees the synthesiser
 // again. Returns the song's frame count. Not for use while startAudio's thread may run.
 uint32_t renderSongInto(float* buffer);
+// The same for the song's first `frames` frames only (a short capture need not wait for the
+// whole song): renders whole ticks up to at least that many, returns min(frames, song frames).
+uint32_t renderSongPrefixInto(float* buffer, uint32_t frames);

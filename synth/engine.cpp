@@ -134,12 +134,15 @@ Pair renderFrame() {
     return root->output;
 }
 
-void renderSong(float* buffer) {
+void renderSong(float* buffer) { renderSongFrames(buffer, -1); }
+
+void renderSongFrames(float* buffer, int32_t limitFrames) {
     uint32_t saved = enterRenderCsr();
     float tempo;
     std::memcpy(&tempo, synth.song, 4);
     synth.tempoPair = pair(double(tempo));
     int32_t total = songTotalFrames(synth.song);
+    if (limitFrames >= 0 && limitFrames < total) total = limitFrames;
     std::memcpy(&synth.framesPerTick, synth.song + 8, 4);
     resetSequencer();
     SynthModule* root = synth.modules[kRootWord];

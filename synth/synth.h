@@ -221,6 +221,9 @@ void destroySynth();
 Pair renderFrame();
 // The render thread's body: the whole song into `buffer` (room for songBufferFramesOf(song)).
 void renderSong(float* buffer);
+// The same from the song's first frame, stopping after the tick that reaches limitFrames (or at
+// the song's end).
+void renderSongFrames(float* buffer, int32_t limitFrames);
 int32_t songTotalFrames(const uint8_t* song);
 uint32_t songBufferFramesOf(const uint8_t* song);
 

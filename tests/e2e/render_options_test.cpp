@@ -57,6 +57,10 @@ TEST(RenderOptions, PreviewsAndQualityNames) {
     EXPECT_EQ(t.texture, 0);
     RenderOptions w;
     ASSERT_EQ(parse({"--wav", "song.wav"}, &w), ParseOk);
+    EXPECT_EQ(w.wavEnd, -1);  // the whole song
+    RenderOptions e;
+    ASSERT_EQ(parse({"--wav", "song.wav", "--wav-end", "2000"}, &e), ParseOk);
+    EXPECT_EQ(e.wavEnd, 2000);
 }
 
 TEST(RenderOptions, HelpWins) {
@@ -90,6 +94,8 @@ TEST(RenderOptions, BadCommandLinesAreErrors) {
         {"--mesh", "1", "--texture", "1"},
         {"--mesh", "1", "--at", "0"},
         {"--out", "", "--at", "0"},
+        {"--wav-end", "100", "--at", "0"},         // an end without a WAV
+        {"--wav", "s.wav", "--wav-end", "-5"},
     };
     for (const auto& args : bad) {
         RenderOptions o;

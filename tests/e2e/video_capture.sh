@@ -55,8 +55,8 @@ probe)
 lossless)
     t=500
     out="$dir/capture.mkv"
-    # The reference soundtrack renders alongside the capture.
-    "$render" --wav "$dir/song.wav" 2>"$dir/wav.log" &
+    # The reference soundtrack renders alongside the capture (its first seconds are enough).
+    "$render" --wav "$dir/song.wav" --wav-end 2000 2>"$dir/wav.log" &
     wav=$!
     "$render" "${small[@]}" --from $t --to $((t + 200)) --fps 10 --codec ffv1 --video "$out" \
         2>"$dir/log" || { cat "$dir/log"; fail "capture exited $?"; }

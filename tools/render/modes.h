@@ -17,6 +17,7 @@ struct RenderOptions {
     std::string video;                           // --video FILE
     std::string codec;                           // --codec h264 | ffv1 (empty: h264)
     std::string wav;                             // --wav FILE
+    int32_t wavEnd = -1;                         // --wav-end MS (-1: the whole song)
     int mesh = -1;                               // --mesh N (0-38)
     int texture = -1;                            // --texture K (0-15)
 };

@@ -18,6 +18,7 @@ const char kRenderUsage[] =
     "                        (.mp4, .mov or .mkv)\n"
     "  --codec C             video codec: h264 (default) or ffv1 (lossless, .mkv only)\n"
     "  --wav FILE            write the soundtrack as 32-bit float stereo WAV at 44100 Hz\n"
+    "  --wav-end MS          end the WAV at this show time instead of the song's end\n"
     "  --mesh N              preview mesh slot N (0-38) into --out\n"
     "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
     "                        %n becoming the output number\n"
@@ -120,6 +121,9 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         } else if (opt == "--wav") {
             if (!value || !*value) return bad("expected a file name");
             o->wav = value;
+        } else if (opt == "--wav-end") {
+            if (!parseInt(value, 0, 1000000, &v)) return bad("expected a time in ms 0-1000000");
+            o->wavEnd = int32_t(v);
         } else if (opt == "--mesh") {
             if (!parseInt(value, 0, 38, &v)) return bad("expected a mesh slot 0-38");
             o->mesh = int(v);
@@ -170,6 +174,10 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
     if (preview && (frames || !o->video.empty() || !o->wav.empty())) {
         *error = "--mesh and --texture are previews on their own: no frames, --video or --wav";
+        return ParseError;
+    }
+    if (o->wavEnd >= 0 && o->wav.empty()) {
+        *error = "--wav-end needs --wav";
         return ParseError;
     }
     if (!preview && !frames && o->wav.empty()) {

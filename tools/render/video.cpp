@@ -460,7 +460,11 @@ int renderVideo(const RenderOptions& options) {
 
     // The soundtrack renders in its own process while the frames are drawn.
     // This very program, even if its file was replaced since it started.
-    if (!spawnOwned(kSoundtrack, "/proc/self/exe", {"noctil-render", "--wav", songPath}, -1))
+    // Only up to the end of the span: a short capture need not wait for the whole song.
+    const int64_t spanEndMs = ((plan.audioStart + plan.audioFrames) * 1000 + 44099) / 44100 + 1;
+    const std::string wavEnd = std::to_string(spanEndMs);
+    if (!spawnOwned(kSoundtrack, "/proc/self/exe",
+                    {"noctil-render", "--wav", songPath, "--wav-end", wavEnd}, -1))
         return fail(std::string("cannot start the soundtrack render: ") + std::strerror(errno));
 
     int fds[2];

@@ -22,7 +22,10 @@ int renderWav(const RenderOptions& options) {
         std::fprintf(stderr, "noctil-render: no memory for the song buffer\n");
         return 1;
     }
-    uint32_t frames = renderSongInto(buffer);
+    // Show time 0 is song frame 0; an end time keeps only the frames before it.
+    uint32_t frames = options.wavEnd >= 0
+        ? renderSongPrefixInto(buffer, uint32_t((int64_t(options.wavEnd) * 44100 + 999) / 1000))
+        : renderSongInto(buffer);
 
     uint32_t dataBytes = frames * 8;
     unsigned char header[58];
