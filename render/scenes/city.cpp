@@ -29,6 +29,10 @@ CityScene& initCityScene(CityScene& s, const SceneInit& init) {
     s.lights.shadowMaps = s.moments;
     s.volumetric = init.volumetric;
     initParticles(s.particles, kCityParticleCapacity, init.device, *init.quad, programs);
+    return initCityContent(s, programs);
+}
+
+CityScene& initCityContent(CityScene& s, const ProgramSet& programs) {
     s.terrainMesh = &meshSlot(26);
     s.terrainLowMesh = &meshSlot(12);
     SurfaceMaterial terrain;

@@ -41,6 +41,8 @@ struct CityScene : Scene {
 };
 
 CityScene& initCityScene(CityScene& scene, const SceneInit& init);
+// The part of the initialiser that makes no GPU object: terrain, the city, the object group.
+CityScene& initCityContent(CityScene& scene, const ProgramSet& programs);
 
 // ---- per-frame rules (no GPU) ---------------------------------------------------------------
 

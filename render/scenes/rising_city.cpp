@@ -47,6 +47,33 @@ void drawSky(RisingCityScene& s, const RenderTarget& target, const CameraMatrice
 
 }  // namespace
 
+RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& programs) {
+    arrayCreate(s.poolMarks, 3 * kRisingPoolCapacity);
+    s.waterMesh = &meshSlot(0);
+    s.waterMaterial.program = programs.programs[21];
+    s.poolMesh = &meshSlot(8);
+    s.poolTexture = textureSetTexture(6, 0);
+    initCitySet(s.city, programs);
+    s.vesselsMesh = &meshSlot(11);
+    s.terrainMesh = &meshSlot(12);
+    s.pedestalMesh = &meshSlot(9);
+    s.flyerMesh = &meshSlot(13);
+    s.platformMesh = &meshSlot(10);
+
+    s.terrainMaterial = texturedMaterial(programs, 8, 0.0125f);
+    SurfaceMaterial pool;
+    pool.colourProgram = programs.programs[22];
+    s.poolMaterial = pool;
+    s.stoneMaterial = texturedMaterial(programs, 7, 0.02f);
+    SurfaceMaterial flyer;
+    setAlbedoColour(flyer, {0.12f, 0.2f, 0.36f});
+    setSpecularGrey(flyer, 0.04f);
+    setRoughness(flyer, 0.9f);
+    flyer.colourProgram = programs.programs[18];
+    s.flyerMaterial = flyer;
+    return s;
+}
+
 RisingCityScene& initRisingCityScene(RisingCityScene& s, const SceneInit& init) {
     const ProgramSet& programs = *init.programs;
     s.device = init.device;
@@ -72,30 +99,7 @@ RisingCityScene& initRisingCityScene(RisingCityScene& s, const SceneInit& init) 
     s.quad = *init.quad;
     s.sky.program = programs.programs[12];
     arrayCreate(s.waterUniforms, kUniformListCapacity);
-    arrayCreate(s.poolMarks, 3 * kRisingPoolCapacity);
-    s.waterMesh = &meshSlot(0);
-    s.waterMaterial.program = programs.programs[21];
-    s.poolMesh = &meshSlot(8);
-    s.poolTexture = textureSetTexture(6, 0);
-    initCitySet(s.city, programs);
-    s.vesselsMesh = &meshSlot(11);
-    s.terrainMesh = &meshSlot(12);
-    s.pedestalMesh = &meshSlot(9);
-    s.flyerMesh = &meshSlot(13);
-    s.platformMesh = &meshSlot(10);
-
-    s.terrainMaterial = texturedMaterial(programs, 8, 0.0125f);
-    SurfaceMaterial pool;
-    pool.colourProgram = programs.programs[22];
-    s.poolMaterial = pool;
-    s.stoneMaterial = texturedMaterial(programs, 7, 0.02f);
-    SurfaceMaterial flyer;
-    setAlbedoColour(flyer, {0.12f, 0.2f, 0.36f});
-    setSpecularGrey(flyer, 0.04f);
-    setRoughness(flyer, 0.9f);
-    flyer.colourProgram = programs.programs[18];
-    s.flyerMaterial = flyer;
-    return s;
+    return initRisingCityContent(s, programs);
 }
 
 // ---- per-frame rules ------------------------------------------------------------------------

@@ -70,6 +70,8 @@ struct RisingCityScene : Scene {
 };
 
 RisingCityScene& initRisingCityScene(RisingCityScene& scene, const SceneInit& init);
+// The part of the initialiser that makes no GPU object: pool list, meshes, materials, the city.
+RisingCityScene& initRisingCityContent(RisingCityScene& scene, const ProgramSet& programs);
 
 // ---- per-frame rules (no GPU) ---------------------------------------------------------------
 

@@ -1,12 +1,10 @@
 // The city layout without a GPU: the queue that queueCity fills, told apart by the mesh slot and
-// texture set of every item (the fixture marks both tables and restores them afterwards).
+// texture set of every item.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
-#include "render/loader.h"
+#include "city_fixture.h"
 #include "render/scenes/city_set.h"
 
 namespace {
@@ -17,64 +15,19 @@ RigidTransform T(float x, float y, float z) { return rigidFromTranslation({x, y,
 RigidTransform Ry(float a) { return rigidFromAxisAngle(a, 0.0f, 1.0f, 0.0f); }
 RigidTransform operator*(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
 
-class CityLayout : public ::testing::Test {
+class CityLayout : public MarkedTables {
 protected:
     void SetUp() override {
-        std::memcpy(savedMeshes, gMeshSlots, sizeof(gMeshSlots));
-        std::memcpy(savedSets, gTextureSets, sizeof(gTextureSets));
-        for (int32_t s = 0; s < kMeshSlotCount; ++s) {
-            gMeshSlots[s] = {};
-            gMeshSlots[s].mesh.vertexBuffer = s;
-        }
-        for (int32_t k = 0; k < kTextureSetCount; ++k)
-            for (int32_t j = 0; j < kTextureSetSlots; ++j) gTextureSets[k][j] = 100 * k + j;
-        ProgramSet programs = {};
-        for (int32_t i = 0; i < kProgramCount; ++i) programs.programs[i] = 1000 + i;
+        MarkedTables::SetUp();
         initCitySet(set, programs);
-        static DrawQueue* shared = createDrawQueue(nullptr);
-        queue = queueReset(shared);
-    }
-    void TearDown() override {
-        std::memcpy(gMeshSlots, savedMeshes, sizeof(gMeshSlots));
-        std::memcpy(gTextureSets, savedSets, sizeof(gTextureSets));
-    }
-
-    int32_t slotOf(int32_t item) const { return queue->meshes[item].mesh.vertexBuffer; }
-    int32_t programOf(int32_t item) const { return queue->colour[item].program - 1000; }
-    // The texture set of the item's albedo texture ("_l"), -1 without one.
-    int32_t textureSetOf(int32_t item) const {
-        const UniformList& u = queue->colour[item].uniforms;
-        for (int32_t i = 0; i < u.count; ++i)
-            if (std::strcmp(u.items[i].name, "_l") == 0) return u.items[i].value.i[0] / 100;
-        return -1;
-    }
-    bool hasUniform(int32_t item, const char* name) const {
-        const UniformList& u = queue->colour[item].uniforms;
-        for (int32_t i = 0; i < u.count; ++i)
-            if (std::strcmp(u.items[i].name, name) == 0) return true;
-        return false;
-    }
-    std::vector<int32_t> itemsOfSlot(int32_t slot) const {
-        std::vector<int32_t> items;
-        for (int32_t i = 0; i < queue->count; ++i)
-            if (slotOf(i) == slot) items.push_back(i);
-        return items;
     }
     static void expectPlacement(const Mat4& m, const RigidTransform& expected) {
         const Mat4 e = toMatrix(expected);
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], e.m[i], kEps) << "element " << i;
     }
-    static bool samePlacement(const Mat4& m, const RigidTransform& expected) {
-        const Mat4 e = toMatrix(expected);
-        for (int i = 0; i < 16; ++i)
-            if (std::fabs(m.m[i] - e.m[i]) > kEps) return false;
-        return true;
-    }
+    bool hasUniform(int32_t item, const char* name) const { return uniformOf(item, name) != nullptr; }
 
-    MeshSlot savedMeshes[kMeshSlotCount];
-    int32_t savedSets[kTextureSetCount][kTextureSetSlots];
     CitySet set;
-    DrawQueue* queue = nullptr;
 };
 
 // An Rng whose next draw (rngChance's value) lies in [lo, hi).

@@ -1,5 +1,5 @@
 // Not a test: frames of the show at chosen times for looking at them and measuring them.
-//   city_look WIDTH HEIGHT QUALITY(0-2) OUT_PREFIX TIME_MS...
+//   city_look WIDTH HEIGHT QUALITY(0-2) OUT_PREFIX TIME_MS[:SCENE_TIME_MS]...
 // Writes OUT_PREFIX_T.png (the window after the post chain) and OUT_PREFIX_T_main.png (the main
 // target before it) and prints, per frame, the shot, the scene time, the items queued by the
 // scene, GL calls of the scene and of the post chain, and the wall time of the frame (with the
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,12 @@ int main(int argc, char** argv) {
 
     std::printf("time shot scene_time items gl_scene gl_post frame_ms\n");
     for (int a = 5; a < argc; ++a) {
+        // TIME or TIME:SCENE_TIME (the shot's camera at TIME, its scene at another scene time).
         const int32_t t = std::atoi(argv[a]);
         const int32_t shot = selectShot(show->shots, t);
         const Shot& s = show->shots.items[shot];
-        const int32_t sceneTime = s.sceneOffset + (t - s.start);
+        const char* colon = std::strchr(argv[a], ':');
+        const int32_t sceneTime = colon ? std::atoi(colon + 1) : s.sceneOffset + (t - s.start);
         if (replay) requestParticleReplay(t, std::atoi(replay));
         // The scene as renderFrame calls it, then the post chain, each counted.
         show->currentShot = show->shots.items + shot;
