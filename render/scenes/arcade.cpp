@@ -1,0 +1,123 @@
+#include "render/scenes/arcade.h"
+
+#include "mesh/spline.h"
+#include "render/frame.h"
+#include "render/loader.h"
+
+namespace {
+
+constexpr float kFar = 600.0f;
+constexpr Vec3 kMoteExtent = {25.0f, 20.0f, 20.0f};
+// An unused slot: no translation, zero rotation.
+constexpr RigidTransform kLightOff = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+
+void prepareMotes(ParticleSystem& system, int32_t t, const void*) {
+    setEmitter(system, arcadeMotes(t, 0.0f).centre, kMoteExtent);
+}
+
+}  // namespace
+
+ArcadeScene& initArcadeScene(ArcadeScene& s, const SceneInit& init) {
+    const ProgramSet& p = *init.programs;
+    s.device = init.device;
+    s.queue = init.queue;
+    s.mainDepth = init.mainDepth;
+    s.shadowMaps = init.shadowMaps;
+    s.shadowMoments = init.shadowMaps->moments;
+    s.lights.shadowMaps = s.shadowMoments;
+    s.volumetric = init.volumetric;
+    initParticles(s.particles, 262144, init.device, *init.quad, p);
+    s.arcadeMesh = &meshSlot(23);
+    s.arcadeMaterial = SurfaceMaterial();
+    setTextureSet(s.arcadeMaterial, 13);
+    s.arcadeMaterial.parallaxScale = 0.025f;
+    s.arcadeMaterial.colourProgram = p.programs[16];
+    s.arcadeMaterial.shadowProgram = p.programs[17];
+    initObjectGroup(s.group, p);
+    return s;
+}
+
+// ---- per-frame rules ------------------------------------------------------------------------
+
+FogParams arcadeFog(int32_t t) {
+    float key[4];
+    readFirstKey(staticSpline(14), key);
+    return {{key[0], key[1], key[2]}, key[3] * key[3],
+            evaluateScalar(staticSpline(15), static_cast<float>(t)), 0.8f};
+}
+
+ArcadeMotes arcadeMotes(int32_t t, float cameraZ) {
+    const bool late = t > 20000;
+    ArcadeMotes m;
+    m.centre = late ? Vec3{-15.0f, -20.0f, 25.0f} : Vec3{-15.0f, 15.0f, -15.0f};
+    m.opacity = late ? 0.25f : 0.035f;
+    m.radius = m.centre.z - cameraZ > 32.0f ? 0.21f : 0.1f;
+    return m;
+}
+
+RigidTransform arcadeGroupPlacement(int32_t t) {
+    const Vec4 v = evaluateVec4(staticSpline(18), static_cast<float>(t));
+    RigidTransform p = rigidFromTranslation({v.x, v.y, v.z});
+    return rotateAbout(p, v.w, 0.0f, 1.0f, 0.0f);
+}
+
+LightSet& setArcadeLights(LightSet& lights, int32_t t, const RigidTransform& groupPlacement) {
+    const float x = static_cast<float>(t);
+    const Vec3 lampColour = evaluateColour(staticSpline(17), x);
+    const RigidTransform lamps[3] = {objectGroupLamp(0), objectGroupLamp(1), objectGroupLamp(2)};
+    RigidTransform spot = rigidFromTranslation({-50.0f, 160.0f, 0.0f});
+    rotateAbout(spot, -0.5f * kPi, 1.0f, 0.0f, 0.0f);  // straight down
+    const RigidTransform placements[kLightCount] = {spot, kLightOff, lamps[0], lamps[1],
+                                                    lamps[2]};
+    const Vec3 colours[kLightCount] = {evaluateColour(staticSpline(16), x), {0.0f, 0.0f, 0.0f},
+                                       lampColour, lampColour, lampColour};
+    const float cones[kLightCount] = {1.3962634f, 0.0f, kLampConeA, kLampConeSide,
+                                      kLampConeSide};
+    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
+    lights.ambient = {0.0f, 0.0f, 0.0f};
+    setLights(lights, placements, colours, cones, kinds);
+    for (int32_t i = 0; i < 3; ++i) {
+        RigidTransform placed = groupPlacement;
+        lights.lights[2 + i].placement = compose(placed, lamps[i]);
+    }
+    return lights;
+}
+
+// ---- render ---------------------------------------------------------------------------------
+
+void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
+    // 1. Medium.
+    fog = arcadeFog(t);
+
+    // 2. Motes.
+    const ArcadeMotes motes = arcadeMotes(t, camera->position.z);
+    setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
+    setOpacity(particles.draw, motes.opacity);
+    particles.radius = motes.radius;
+    particles.phaseG = 0.25f;
+    advanceParticles(particles, t, prepareMotes, nullptr);
+
+    // 3-4. Group and lights.
+    groupPlacement = arcadeGroupPlacement(t);
+    setArcadeLights(lights, t, groupPlacement);
+
+    // 5. Queue.
+    queueReset(queue);
+    queueAdd(queue, arcadeMaterial, *arcadeMesh, mat4Identity());
+    drawObjectGroup(group, evaluateColour(staticSpline(17), static_cast<float>(t)), queue,
+                    toMatrix(groupPlacement));
+
+    // 6. Shadows.
+    const float nears[kLightCount] = {20.0f, 20.0f, 0.25f, 0.25f, 0.25f};
+    const float fars[kLightCount] = {250.0f, 250.0f, 50.0f, 50.0f, 50.0f};
+    renderShadowMaps(*shadowMaps, queue, t, lights, nears, fars, 1);
+
+    // 7-11. Camera, clear, colour pass, volumetric light, motes.
+    const float aspect = static_cast<float>(target->width) / static_cast<float>(target->height);
+    const CameraMatrices view = buildCameraMatrices(*camera, aspect, 1.0f, kFar);
+    const Vec3 clear = fogClearColour(fog, kFar);
+    clearTarget(device, *target, clear.x, clear.y, clear.z);
+    queueDraw(queue, t, *target, kStateOpaque, view, nullptr, lights, fog, false);
+    renderVolumetric(lights, *volumetric, t, *target, mainDepth, view, kFar, fog);
+    drawParticles(particles, t, *target, view, lights, fog);
+}

@@ -1,0 +1,64 @@
+// Scene 6, the block interior: the camera moves close round the city-block model with its
+// glowing posts, a slab, a glowing disc, railings, a figure, a flickering cube and a leaning
+// column. Two cold spots shine in from above throughout; a third is on for the first 3 s; two
+// searchlights sweep across between 4.5 and 8 s; from 8 s a red glow rises from the disc, and
+// after 19.5 s the camera trembles.
+#pragma once
+#include <cstdint>
+
+#include "gpu/camera.h"
+#include "render/lights.h"
+#include "render/particles.h"
+#include "render/post.h"
+#include "render/queue.h"
+#include "render/scene.h"
+#include "render/scene_slots.h"
+
+struct BlockScene : Scene {
+    // Common scene members, with the noise texture after the main depth.
+    GpuDevice* device = nullptr;
+    DrawQueue* queue = nullptr;
+    int32_t mainDepth = -1;
+    int32_t noise = -1;  // texture set 0, first texture ("_V")
+    Material fullScreen;
+    LightSet lights = {};
+    ShadowMaps* shadowMaps = nullptr;
+    const int32_t* shadowMoments = nullptr;
+    FogParams fog = {};
+    VolumetricPass* volumetric = nullptr;
+
+    ParticleSystem particles;
+    const MeshSlot* blockMesh = nullptr;  // slot 24
+    SurfaceMaterial stoneMaterial;
+    const MeshSlot* postsMesh = nullptr;  // slot 25
+    SurfaceMaterial postsMaterial;
+    const MeshSlot* slabMesh = nullptr;  // slot 27
+    SurfaceMaterial slabMaterial;
+    const MeshSlot* discMesh = nullptr;  // slot 28
+    SurfaceMaterial discMaterial;
+    const MeshSlot* railingMesh = nullptr;  // slot 29
+    SurfaceMaterial cubeMaterial;
+    const MeshSlot* figureMesh = nullptr;  // slot 30
+    const MeshSlot* cubeMesh = nullptr;    // slot 31
+    const MeshSlot* columnMesh = nullptr;  // slot 32
+    SurfaceMaterial columnMaterial;
+
+    void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+};
+
+BlockScene& initBlockScene(BlockScene& scene, const SceneInit& init);
+
+// ---- per-frame rules (no GPU) ---------------------------------------------------------------
+
+// Medium of spline 29; the phase is more forward-peaked while the third spot is on.
+FogParams blockFog(int32_t t);
+
+// The five lights of scene time t: two cold spots always, the third before 3 s, the two
+// searchlights in [4500, 8000), the glow of the disc (a half-space light) from 8001.
+LightSet& setBlockLights(LightSet& lights, int32_t t);
+
+// Emissive colour of the flickering cube (spline 33).
+Vec3 blockCubeEmissive(int32_t t);
+
+// The frame camera, trembling after 19.5 s of scene time.
+CameraState blockCamera(const CameraState& camera, int32_t t);
