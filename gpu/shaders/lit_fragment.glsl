@@ -53,10 +53,19 @@ vec3 shadeLights(vec3 n, vec3 v, vec3 albedo, vec3 f0, float r)
 // Absorption along the view ray.
 vec3 viewAbsorption(vec3 c) { return c * transmittance(_H, _I * abs(vView.z)); }
 
+// A vertex whose faces cancel keeps a zero normal and tangent; near it the interpolated vectors
+// vanish, and normalising them would fill the pixels with NaN (llvmpipe also stalls for minutes
+// on the NaN texture derivatives that follow). Those pixels take a fixed frame instead.
+vec3 unitOr(vec3 v, vec3 fallback)
+{
+    float l = dot(v, v);
+    return l > 1e-12 ? v * inversesqrt(l) : fallback;
+}
+
 mat3 tangentFrame()
 {
-    vec3 n = normalize(vNormal);
-    vec3 t = normalize(vTangent);
+    vec3 n = unitOr(vNormal, vec3(0.0, 1.0, 0.0));
+    vec3 t = unitOr(vTangent, vec3(1.0, 0.0, 0.0));
     return mat3(t, cross(n, t), n);
 }
 
