@@ -1,0 +1,116 @@
+// Frames of scenes 3, 4 and 6 (the arcade, the columns, the block interior): one time in each
+// of their shots, 16 ms apart as the frame loop renders them. Counters: GL calls and queued
+// items of a frame, the time to issue the scene's calls (CPU), the time until the scene is
+// drawn and the time of the post chain (on llvmpipe both are the rendering itself).
+// Run headless (shots 9 to 11 take minutes a frame on llvmpipe):
+//   SDL_VIDEODRIVER=offscreen bench/render/arcade_columns_block_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/camera_tracks.h"
+#include "core/memory.h"
+#include "gpu/gl_recorder.h"
+#include "platform/platform.h"
+#include "render/frame.h"
+#include "render/particles.h"
+#include "render/scene.h"
+#include "render/show.h"
+#include "shell/settings.h"
+
+namespace {
+
+// Shot and the show time it is measured from (ms), inside the shot.
+constexpr int32_t kShots[][2] = {
+    {4, 62000},   {5, 70000},   {6, 77000},   {7, 79700},   {8, 82500},   {9, 86500},
+    {10, 90500},  {11, 93800},  {17, 125500}, {18, 131000}, {19, 137500}, {20, 143000},
+    {21, 150000}, {22, 156000}, {23, 161000}, {24, 166500}, {25, 172000}, {27, 181500}};
+
+Show* showAt(int32_t w, int32_t h, int32_t quality) {
+    static DisplayWindow* window = nullptr;
+    static std::map<std::pair<int32_t, int32_t>, Show*> shows;
+    if (!window) {
+        buildRotationTable();
+        buildCameraTracks(nullptr);
+        window = platformCreateWindow(1280, 720, 0, 0, 4096, 4096, false);
+    }
+    Show*& show = shows[{w * 8 + quality, h}];
+    if (!show) {
+        DisplayConfig c = {};
+        c.renderWidth = c.windowWidth = w;
+        c.renderHeight = c.windowHeight = h;
+        c.qualityUp = qualityUpFactor(quality);
+        c.qualityDown = qualityDownFactor(quality);
+        auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
+        setupDevice(device);
+        show = constructShow(device);
+        buildContent(show, &c);
+        gl.glFinish();
+    }
+    return show;
+}
+
+void BM_ShotFrame(benchmark::State& state) {
+    const int32_t row = static_cast<int32_t>(state.range(0));
+    const int32_t w = static_cast<int32_t>(state.range(1)), h = w * 9 / 16;
+    const int32_t quality = static_cast<int32_t>(state.range(2));
+    Show* show = showAt(w, h, quality);
+    int32_t t = kShots[row][1];
+    // The particle clock as a sequence started at the shot would have it; the first frame also
+    // compiles the driver's shader variants. Neither is measured.
+    requestParticleReplay(t, 60);
+    renderFrame(show, t);
+    clearParticleReplay();
+    gl.glFinish();
+    glRecorderStart();
+    glRecorderClear();
+    renderFrame(show, t += 16);
+    const int32_t calls = glRecorderCount();
+    glRecorderStop();
+    const int32_t queued = show->drawQueue->count;
+    gl.glFinish();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    double issue = 0.0, scene = 0.0, post = 0.0;
+    for (auto _ : state) {
+        t += 16;
+        const Clock::time_point start = Clock::now();
+        Shot& s = show->shots.items[selectShot(show->shots, t)];
+        show->currentShot = &s;
+        show->camera = evaluateShotCamera(s, t - s.start);
+        const RenderTarget target = {show->mainFramebuffer, 0, 0, show->renderWidth,
+                                     show->renderHeight};
+        s.scene->render(s.sceneOffset + t - s.start, &show->camera, &target);
+        const Clock::time_point issued = Clock::now();
+        gl.glFinish();
+        const Clock::time_point drawn = Clock::now();
+        presentFrame(show, t);
+        gl.glFinish();
+        issue += seconds(start, issued);
+        scene += seconds(start, drawn);
+        post += seconds(drawn, Clock::now());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["gl_calls"] = calls;
+    state.counters["queued"] = queued;
+    state.counters["scene_issue_ms"] = 1000.0 * issue / n;
+    state.counters["scene_ms"] = 1000.0 * scene / n;
+    state.counters["post_ms"] = 1000.0 * post / n;
+    state.SetLabel("shot " + std::to_string(kShots[row][0]) +
+                   (quality == 0 ? " Low" : quality == 1 ? " Medium" : " High"));
+}
+// Row of kShots, render width (16:9), quality.
+BENCHMARK(BM_ShotFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 17, 1), {640}, {0, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
