@@ -39,8 +39,8 @@ vec3 lightResponse(vec3 n, vec3 v, vec3 l, vec3 lightColour, vec3 albedo, vec3 f
 {
     vec3 h = normalize(v + l);
     float s = 1.0 + 2048.0 * (1.0 - r) * (1.0 - r);
-    float spec = pow(clamp(dot(h, n), 0.0, 1.0), s) * (s + 4.0) / 8.0;
-    return clamp(dot(n, l), 0.0, 1.0) * lightColour * mix(albedo, vec3(spec), fresnel(f0, v, h));
+    float specular = pow(clamp(dot(h, n), 0.0, 1.0), s) * (s + 4.0) / 8.0;
+    return clamp(dot(n, l), 0.0, 1.0) * lightColour * mix(albedo, vec3(specular), fresnel(f0, v, h));
 }
 
 vec3 wrapDiffuse(vec3 l, vec3 n, float w, vec3 lightColour, vec3 albedo)

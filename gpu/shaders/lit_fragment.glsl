@@ -110,9 +110,9 @@ Surface texturedSurface(bool withParallax, vec3 v)
     Surface s;
     s.uv = withParallax ? parallax(tbn, v) : vUv;
     s.albedo = texture(_l, s.uv);
-    vec4 spec = texture(h_, s.uv);
-    s.f0 = spec.rgb;
-    s.roughness = spec.a;
+    vec4 specular = texture(h_, s.uv);
+    s.f0 = specular.rgb;
+    s.roughness = specular.a;
     s.n = normalize(tbn * normalize(2.0 * texture(_N, s.uv).rgb - 1.0));
     return s;
 }

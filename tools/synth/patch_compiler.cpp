@@ -234,7 +234,7 @@ bool parseValue(const std::string& token, Value* v, std::string* cause) {
 struct Node {
     std::string name;
     int line = 0;
-    const KindSpec* spec = nullptr;
+    const KindSpec* kindInfo = nullptr;
     int kind = 0;
     bool shared = true;
     int voice = -1;                 // template index, -1 for shared nodes
@@ -464,19 +464,19 @@ private:
         n.line = L.number;
         long long number;
         if (parseInteger(t[2], &number)) {
-            n.spec = number >= 0 && number < 128 ? findKindNumber(int(number)) : nullptr;
-            if (!n.spec) return fail(L.number, "module kind " + t[2] + " has no module");
+            n.kindInfo = number >= 0 && number < 128 ? findKindNumber(int(number)) : nullptr;
+            if (!n.kindInfo) return fail(L.number, "module kind " + t[2] + " has no module");
         } else {
-            n.spec = findKind(t[2]);
-            if (!n.spec) return fail(L.number, "unknown module kind '" + t[2] + "'");
+            n.kindInfo = findKind(t[2]);
+            if (!n.kindInfo) return fail(L.number, "unknown module kind '" + t[2] + "'");
         }
-        n.kind = n.spec->kind;
+        n.kind = n.kindInfo->kind;
         n.shared = voice < 0;
         n.voice = voice;
-        const KindSpec& spec = *n.spec;
-        if (!spec.variadic) n.inputs.resize(spec.inputs.size());
-        std::vector<bool> given(spec.inputs.size(), false), paramGiven(spec.params.size(), false);
-        for (const ParamSpec& p : spec.params)
+        const KindSpec& kindInfo = *n.kindInfo;
+        if (!kindInfo.variadic) n.inputs.resize(kindInfo.inputs.size());
+        std::vector<bool> given(kindInfo.inputs.size(), false), paramGiven(kindInfo.params.size(), false);
+        for (const ParamSpec& p : kindInfo.params)
             if (p.type != ParamType::Pattern) n.params |= uint32_t(p.def) << p.shift;
         std::vector<std::string> rows;
         double frameCount = -1, frameGap = 0;
@@ -485,33 +485,33 @@ private:
             const std::string& a = t[k];
             std::string cause;
             if (a.size() > 1 && a[0] == '+' && std::isalpha(static_cast<unsigned char>(a[1]))) {
-                int p = findParam(spec, a.substr(1));
-                if (p < 0 || spec.params[p].type != ParamType::Flag)
-                    return fail(L.number, spec.name + std::string(" has no flag '") + a.substr(1) + "'");
-                n.params |= 1u << spec.params[p].shift;
+                int p = findParam(kindInfo, a.substr(1));
+                if (p < 0 || kindInfo.params[p].type != ParamType::Flag)
+                    return fail(L.number, kindInfo.name + std::string(" has no flag '") + a.substr(1) + "'");
+                n.params |= 1u << kindInfo.params[p].shift;
                 continue;
             }
             size_t eq = a.find('=');
             if (eq == std::string::npos) {
                 Value v;
                 if (!parseValue(a, &v, &cause)) return fail(L.number, cause);
-                if (spec.variadic) {
+                if (kindInfo.variadic) {
                     n.inputs.push_back(v);
                     continue;
                 }
                 while (positional < given.size() && given[positional]) ++positional;
                 if (positional >= given.size())
-                    return fail(L.number, std::string("too many inputs for ") + spec.name);
+                    return fail(L.number, std::string("too many inputs for ") + kindInfo.name);
                 n.inputs[positional] = v;
                 given[positional] = true;
                 continue;
             }
             std::string key = a.substr(0, eq), value = a.substr(eq + 1);
-            if (spec.kind == KindTriggerSequencer && key == "row") {
+            if (kindInfo.kind == KindTriggerSequencer && key == "row") {
                 rows.push_back(value);
                 continue;
             }
-            if (spec.kind == KindSampleWavetable && (key == "count" || key == "gap")) {
+            if (kindInfo.kind == KindSampleWavetable && (key == "count" || key == "gap")) {
                 double x;
                 long long iv;
                 if (!parseInteger(value, &iv) || iv < 0 || iv > 1024)
@@ -520,22 +520,22 @@ private:
                 (key == "count" ? frameCount : frameGap) = x;
                 continue;
             }
-            int in = findInput(spec, key);
+            int in = findInput(kindInfo, key);
             if (in >= 0) {
                 Value v;
                 if (!parseValue(value, &v, &cause)) return fail(L.number, cause);
-                if (spec.kind == KindSampleWavetable && key == "length" && v.type == Value::Mono) {
+                if (kindInfo.kind == KindSampleWavetable && key == "length" && v.type == Value::Mono) {
                     v.a = v.b = float(v.a / 1024.0);  // frame length in points
                 }
                 n.inputs[in] = v;
                 given[in] = true;
                 continue;
             }
-            int p = findParam(spec, key);
-            if (p < 0) return fail(L.number, spec.name + std::string(" has no field '") + key + "'");
-            if (!parseParam(spec.params[p], value, &n, L.number)) return false;
+            int p = findParam(kindInfo, key);
+            if (p < 0) return fail(L.number, kindInfo.name + std::string(" has no field '") + key + "'");
+            if (!parseParam(kindInfo.params[p], value, &n, L.number)) return false;
         }
-        if (spec.kind == KindSampleWavetable && frameCount >= 0) {
+        if (kindInfo.kind == KindSampleWavetable && frameCount >= 0) {
             Value v;
             v.type = Value::Stereo;
             v.a = float(frameCount / 1024.0);
@@ -543,7 +543,7 @@ private:
             n.inputs[4] = v;
             given[4] = true;
         }
-        if (spec.kind == KindTriggerSequencer) {
+        if (kindInfo.kind == KindTriggerSequencer) {
             if (rows.empty()) return fail(L.number, "triggerseq needs at least one row=");
             if (rows.size() > 16) return fail(L.number, "triggerseq holds at most 16 rows");
             uint8_t bytes[32] = {};
@@ -559,24 +559,24 @@ private:
             n.params = (n.params & ~0xFFu) | uint32_t(rows.size());
             for (int w = 0; w < 16; ++w) n.rowWords.push_back(uint16_t(bytes[2 * w] | (bytes[2 * w + 1] << 8)));
         }
-        if (spec.kind == KindDynamics && !given[1]) {
+        if (kindInfo.kind == KindDynamics && !given[1]) {
             n.inputs[1] = n.inputs[0];  // side-chain defaults to the signal itself
             given[1] = true;
         }
-        if (spec.kind == KindInstrument && n.inputs[0].type != Value::Node)
+        if (kindInfo.kind == KindInstrument && n.inputs[0].type != Value::Node)
             return fail(L.number, "instrument needs voice=TEMPLATE");
         for (size_t k = 0; k < given.size(); ++k) {
             if (given[k]) continue;
-            const InputSpec& in = spec.inputs[k];
-            if (in.required) return fail(L.number, spec.name + std::string(" needs its input '") + in.name + "'");
+            const InputSpec& in = kindInfo.inputs[k];
+            if (in.required) return fail(L.number, kindInfo.name + std::string(" needs its input '") + in.name + "'");
             n.inputs[k].type = Value::Mono;
             n.inputs[k].a = n.inputs[k].b = float(in.def);
         }
         if (n.inputs.size() > size_t(kMaxInputs))
             return fail(L.number, "a node has at most 16 inputs, '" + n.name + "' has " + std::to_string(n.inputs.size()));
-        for (size_t k = 0; k < n.inputs.size() && k < spec.inputs.size(); ++k) {
-            if (spec.inputs[k].constOnly && n.inputs[k].type == Value::Node)
-                return fail(L.number, std::string("input '") + spec.inputs[k].name + "' of " + spec.name +
+        for (size_t k = 0; k < n.inputs.size() && k < kindInfo.inputs.size(); ++k) {
+            if (kindInfo.inputs[k].constOnly && n.inputs[k].type == Value::Node)
+                return fail(L.number, std::string("input '") + kindInfo.inputs[k].name + "' of " + kindInfo.name +
                                           " is read without being evaluated, so it must be a constant");
         }
         nodes_.push_back(n);
@@ -594,14 +594,14 @@ private:
         return true;
     }
 
-    static int findInput(const KindSpec& spec, const std::string& key) {
-        for (size_t k = 0; k < spec.inputs.size(); ++k)
-            if (key == spec.inputs[k].name) return int(k);
+    static int findInput(const KindSpec& kindInfo, const std::string& key) {
+        for (size_t k = 0; k < kindInfo.inputs.size(); ++k)
+            if (key == kindInfo.inputs[k].name) return int(k);
         return -1;
     }
-    static int findParam(const KindSpec& spec, const std::string& key) {
-        for (size_t k = 0; k < spec.params.size(); ++k)
-            if (key == spec.params[k].name) return int(k);
+    static int findParam(const KindSpec& kindInfo, const std::string& key) {
+        for (size_t k = 0; k < kindInfo.params.size(); ++k)
+            if (key == kindInfo.params[k].name) return int(k);
         return -1;
     }
 
@@ -821,8 +821,8 @@ private:
     // -- checks against the engine's limits and rules --
 
     bool readsVoice(const Node& n) const {
-        if (n.spec && n.spec->voice == VoiceUse::VoiceOnly) return true;
-        if (n.spec && n.spec->voice == VoiceUse::VoiceIfKeytrack) {
+        if (n.kindInfo && n.kindInfo->voice == VoiceUse::VoiceOnly) return true;
+        if (n.kindInfo && n.kindInfo->voice == VoiceUse::VoiceIfKeytrack) {
             uint32_t bit = n.kind == KindOscillator ? 0x800 : 0x80;
             return (n.params & bit) != 0;
         }
