@@ -1,6 +1,7 @@
 // Frames of the show's first minute, shots 0 to 3 (scene 1, the water surface, and scene 2, the
-// descent), through the frame driver as the frame loop calls it, 16 ms apart: GL calls, the
-// time to issue a frame (CPU) and the time until it is finished (on llvmpipe, the rendering).
+// descent), 16 ms apart as the frame loop renders them: GL calls of a frame, the time to issue
+// the scene's calls (CPU), the time until the scene is drawn and the time of the post chain (on
+// llvmpipe both are the rendering itself).
 // Run headless:
 //   SDL_VIDEODRIVER=offscreen bench/render/first_minute_bench
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "render/particles.h"
+#include "render/scene.h"
 #include "render/show.h"
 #include "shell/settings.h"
 
@@ -67,17 +69,35 @@ void BM_ShotFrame(benchmark::State& state) {
     const int32_t calls = glRecorderCount();
     glRecorderStop();
     gl.glFinish();
+    // The frame driver's steps, so that the scene and the post chain are timed apart.
     using Clock = std::chrono::steady_clock;
-    double issue = 0.0;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    double issue = 0.0, scene = 0.0, post = 0.0;
     for (auto _ : state) {
         t += 16;
         const Clock::time_point start = Clock::now();
-        renderFrame(show, t);
-        issue += std::chrono::duration<double>(Clock::now() - start).count();
+        Shot& s = show->shots.items[selectShot(show->shots, t)];
+        show->currentShot = &s;
+        show->camera = evaluateShotCamera(s, t - s.start);
+        const RenderTarget target = {show->mainFramebuffer, 0, 0, show->renderWidth,
+                                     show->renderHeight};
+        s.scene->render(s.sceneOffset + t - s.start, &show->camera, &target);
+        const Clock::time_point issued = Clock::now();
         gl.glFinish();
+        const Clock::time_point drawn = Clock::now();
+        presentFrame(show, t);
+        gl.glFinish();
+        issue += seconds(start, issued);
+        scene += seconds(start, drawn);
+        post += seconds(drawn, Clock::now());
     }
+    const double n = static_cast<double>(state.iterations());
     state.counters["gl_calls"] = calls;
-    state.counters["issue_ms"] = 1000.0 * issue / static_cast<double>(state.iterations());
+    state.counters["scene_issue_ms"] = 1000.0 * issue / n;
+    state.counters["scene_ms"] = 1000.0 * scene / n;
+    state.counters["post_ms"] = 1000.0 * post / n;
     state.SetLabel("shot " + std::to_string(shot) + (quality == 0 ? " Low" : quality == 1 ? " Medium" : " High"));
 }
 // Shot, render width (16:9), quality.
@@ -85,7 +105,7 @@ BENCHMARK(BM_ShotFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {640, 1280}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->Iterations(3);
 
 }  // namespace
 
