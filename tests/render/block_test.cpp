@@ -138,14 +138,12 @@ TEST_F(BlockRules, CameraTremblesFrom19501) {
         EXPECT_EQ(c.rotation.x, camera.rotation.x) << t;
         EXPECT_EQ(c.rotation.y, camera.rotation.y) << t;
     }
-    int32_t moved = 0;
-    for (const int32_t t : {19501, 19555, 24321, 27450}) {
+    for (const int32_t t : {19501, 19555, 24321, 25987}) {
         const CameraState c = blockCamera(camera, t);
         EXPECT_EQ(c.position.y, camera.position.y);
-        if (c.rotation.x != camera.rotation.x || c.rotation.z != camera.rotation.z) ++moved;
+        EXPECT_TRUE(c.rotation.x != camera.rotation.x || c.rotation.z != camera.rotation.z) << t;
         EXPECT_NEAR(dot(c.rotation, camera.rotation), 1.0f, 1e-4f);
     }
-    EXPECT_GE(moved, 3);
 }
 
 }  // namespace

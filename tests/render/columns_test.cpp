@@ -169,14 +169,12 @@ TEST_F(ColumnsRules, CameraShakesOnlyAfter200Seconds) {
         EXPECT_EQ(c.rotation.x, camera.rotation.x) << t;
         EXPECT_EQ(c.rotation.w, camera.rotation.w) << t;
     }
-    int32_t moved = 0;
     for (const int32_t t : {200001, 200050, 222050, 225555}) {
         const CameraState c = columnsCamera(camera, t);
         EXPECT_EQ(c.position.x, camera.position.x);  // turned in place
-        if (c.rotation.x != camera.rotation.x || c.rotation.y != camera.rotation.y) ++moved;
+        EXPECT_TRUE(c.rotation.x != camera.rotation.x || c.rotation.y != camera.rotation.y) << t;
         EXPECT_NEAR(dot(c.rotation, camera.rotation), 1.0f, 1e-4f);  // a small turn
     }
-    EXPECT_GE(moved, 3);
 }
 
 }  // namespace
