@@ -16,10 +16,25 @@ wineboot -i >/dev/null 2>&1
 wineserver -p 600  # keep one server for all runs
 
 status=0
+# Suites that run in more than one process: "exe-name|gtest filter" per run. The test scene's
+# frames depend on GL state left by the scene frame tests before them under Wine (not on
+# Linux); they run apart until that is found.
+runs=()
 for exe in "$build"/tests/*/*_tests.exe; do
     name=$(basename "$exe" .exe)
-    log="$build/$name.wine.log"
-    timeout 1200 wine "$exe" >"$log" 2>&1
+    case $name in
+        render_tests) runs+=("$exe|TestSceneFrames.*" "$exe|-TestSceneFrames.*") ;;
+        *) runs+=("$exe|*") ;;
+    esac
+done
+
+for run in "${runs[@]}"; do
+    exe=${run%%|*}
+    filter=${run#*|}
+    name=$(basename "$exe" .exe)
+    [ "$filter" = "*" ] || name="$name[$filter]"
+    log="$build/${name//[^A-Za-z0-9_]/_}.wine.log"
+    timeout 1200 wine "$exe" --gtest_filter="$filter" >"$log" 2>&1
     rc=$?
     total=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran.*/\1/p' "$log" | tail -1)
     failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below.*/\1/p' "$log" | tail -1)
