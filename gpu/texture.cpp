@@ -63,7 +63,10 @@ int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t h
     } else {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 2.0f);
+        // A single level sampled about one texel per pixel has no footprint to filter along;
+        // a ratio above 1 only adds taps (software rasterisers then smear every full-screen
+        // pass and run many times slower), so targets filter bilinearly.
+        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, kRenderTargetAnisotropy);
     }
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(sampling.wrapS));
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(sampling.wrapT));

@@ -42,8 +42,11 @@ struct RenderTarget {
 
 // Appends an entry with a fresh GL texture name and zero size; returns its index.
 int32_t newTexture(GpuDevice* device);
+// Anisotropy of textures defined without pixels (render targets).
+constexpr float kRenderTargetAnisotropy = 1.0f;
+
 // Sizes the entry and gives GL its image (pixels may be null: then linear filtering, anisotropy
-// 2 and no mipmaps whatever the sampling says). Mipmaps only for a minifying filter of
+// kRenderTargetAnisotropy and no mipmaps whatever the sampling says). Mipmaps only for a minifying filter of
 // GL_LINEAR_MIPMAP_NEAREST or above. The texture bound before stays bound; the unit cache is
 // not changed.
 int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,

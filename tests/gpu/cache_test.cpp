@@ -157,7 +157,7 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
         {true, GL_LINEAR_MIPMAP_NEAREST, true, GL_LINEAR_MIPMAP_NEAREST, 8.0f},
         {true, GL_NEAREST_MIPMAP_NEAREST, false, GL_NEAREST_MIPMAP_NEAREST, 8.0f},
         {true, GL_LINEAR, false, GL_LINEAR, 8.0f},
-        {false, GL_LINEAR_MIPMAP_LINEAR, false, GL_LINEAR, 2.0f},  // no pixels: plain linear
+        {false, GL_LINEAR_MIPMAP_LINEAR, false, GL_LINEAR, 1.0f},  // no pixels: plain linear
     };
     uint8_t pixels[8 * 8 * 4] = {};
     int32_t other = createRenderTargetTexture(&device, 2, 2, kFormatRgba8);

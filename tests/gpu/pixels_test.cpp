@@ -95,6 +95,36 @@ TEST_F(PassTest, CopyReproducesTheSourceRowForRow) {
     EXPECT_EQ(out, pixels);
 }
 
+TEST_F(PassTest, RenderTargetsFilterOnlyBilinearly) {
+    // A render target (defined without pixels, as every pass's target is) then given a line of
+    // ones at column 8: the horizontal blur reads it through its own linear filter and must give
+    // the nine weights and nothing wider. Extra anisotropic taps on a single-level target smear
+    // every full-screen pass of the show on software rasterisers.
+    const int32_t w = 16, h = 16;
+    const float weights[5] = {0.227027f, 0.194595f, 0.121622f, 0.0540541f, 0.0162162f};
+    std::vector<float> pixels(static_cast<size_t>(w * h * 4), 0.0f);
+    for (int32_t y = 0; y < h; ++y) pixels[static_cast<size_t>((y * w + 8) * 4)] = 1.0f;
+    int32_t source = createRenderTargetTexture(&device, w, h, kFormatRgba32f);
+    GLint previous = 0;  // the unit cache stays true
+    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    gl.glBindTexture(GL_TEXTURE_2D, device.textures.items[source].name);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, pixels.data());
+    gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    RenderTarget target = makeTarget(w, h, kFormatRgba32f);
+    appendScreenQuadUniforms(material.uniforms);
+    appendUniform(material.uniforms, uniformTexture("s_", source));
+    appendUniform(material.uniforms, uniformVec2("_m", 1.0f / w, 0.0f));
+    pass(1, target);
+    std::vector<float> out(pixels.size(), -1.0f);
+    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, out.data());
+    for (int32_t y = 0; y < h; y += 5)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t k = std::abs(x - 8);
+            EXPECT_NEAR(out[static_cast<size_t>((y * w + x) * 4)], k <= 4 ? weights[k] : 0.0f, 1e-4f)
+                << x << "," << y;
+        }
+}
+
 TEST_F(PassTest, LoadingBarFillsToTheProgressAndFadesOut) {
     const int32_t w = 120, h = 400;
     RenderTarget target = makeTarget(w, h, kFormatRgba8);
