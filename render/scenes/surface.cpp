@@ -184,8 +184,9 @@ void initSurfaceScene(SurfaceScene& s, const SceneInit& init) {
     const ProgramSet& programs = *init.programs;
     initParticles(s.particles, kSurfaceParticleCapacity, init.device, *init.quad, programs,
                   kBubbleSimulationSlot, kBubbleDrawSlot);
-    // Not given by the scene's description: sized for a few pixels at the shots' distances.
-    s.particles.radius = 0.08f;
+    // Bubbles of one to three pixels at 1280 x 720 from the shots' cameras; at 0.08 the
+    // released cloud merged into one opaque white ball in front of the sinking group.
+    s.particles.radius = 0.05f;
     s.particles.phaseG = 0.8f;
     s.water.program = programs.programs[13];
     s.waterMesh = mesh(0);
