@@ -22,8 +22,10 @@
 
 namespace {
 
-// Where each shot is measured from (show time, ms).
-constexpr int32_t kShotTimes[4] = {2500, 15000, 40000, 55000};
+// Where each case is measured from (show time, ms) and its shot: one time in each shot, and shot
+// 1 again while the released bubbles are drawn.
+constexpr int32_t kCaseTimes[5] = {2500, 15000, 25000, 40000, 55000};
+constexpr int32_t kCaseShots[5] = {0, 1, 1, 2, 3};
 
 Show* showAt(int32_t w, int32_t h, int32_t quality) {
     static DisplayWindow* window = nullptr;
@@ -51,11 +53,12 @@ Show* showAt(int32_t w, int32_t h, int32_t quality) {
 }
 
 void BM_ShotFrame(benchmark::State& state) {
-    const int32_t shot = static_cast<int32_t>(state.range(0));
+    const int32_t item = static_cast<int32_t>(state.range(0));
+    const int32_t shot = kCaseShots[item];
     const int32_t w = static_cast<int32_t>(state.range(1)), h = w * 9 / 16;
     const int32_t quality = static_cast<int32_t>(state.range(2));
     Show* show = showAt(w, h, quality);
-    int32_t t = kShotTimes[shot];
+    int32_t t = kCaseTimes[item];
     // The particle clock as a sequence started at the shot would have it; the first frame also
     // compiles the driver's shader variants. Neither is measured.
     requestParticleReplay(t, 60);
@@ -98,11 +101,13 @@ void BM_ShotFrame(benchmark::State& state) {
     state.counters["scene_issue_ms"] = 1000.0 * issue / n;
     state.counters["scene_ms"] = 1000.0 * scene / n;
     state.counters["post_ms"] = 1000.0 * post / n;
-    state.SetLabel("shot " + std::to_string(shot) + (quality == 0 ? " Low" : quality == 1 ? " Medium" : " High"));
+    const char* qualityName = quality == 0 ? " Low" : quality == 1 ? " Medium" : " High";
+    state.SetLabel("shot " + std::to_string(shot) + " at " + std::to_string(kCaseTimes[item]) +
+                   qualityName);
 }
-// Shot, render width (16:9), quality.
+// Case, render width (16:9), quality.
 BENCHMARK(BM_ShotFrame)
-    ->ArgsProduct({{0, 1, 2, 3}, {640, 1280}, {0, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {640, 1280}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
