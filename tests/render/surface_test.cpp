@@ -265,6 +265,36 @@ TEST_F(SurfaceFrames, PassesOnEachSideOfTheSurface) {
     }
 }
 
+// From below, within the critical angle the water shows the sky of the refraction pass, six times
+// spline 1 at the zenith, which the tone curve turns white; beyond it the surface mirrors the dark
+// deep water with the blue-green glow of grazing views.
+TEST_F(SurfaceFrames, FromBelowTheSkyShowsInsideTheCriticalAngleOnly) {
+    const int32_t t = 12000;  // no rain, calm waves, the group still above the water
+    const Vec3 eye = {40.0f, -3.0f, 40.0f};  // clear of the vessel and the group
+    const FogParams water = surfaceMedia(t).below;
+    const Vec3 zenith = evaluateColour(staticSpline(1), static_cast<float>(t)) * 6.0f;
+    const size_t centre = (static_cast<size_t>(kTestHeight / 2) * kTestWidth + kTestWidth / 2) * 4;
+
+    renderRecorded(t, {eye, lookAlong({0.0f, 1.0f, 0.0f}), 0.5f});
+    std::vector<float> up = readSceneColour();
+    const float sky[3] = {zenith.x, zenith.y, zenith.z};
+    const float fog[3] = {water.colour.x, water.colour.y, water.colour.z};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        // Fresnel of 0.02 at normal incidence, three units of water.
+        const float expected = sky[c] * 0.98f * std::pow(fog[c], water.density * 3.0f);
+        EXPECT_NEAR(up[centre + c], expected, 0.1f * expected);
+    }
+    EXPECT_GT(up[centre], 1.12f);  // white after the exposure of 10 and the white point 11.2
+
+    // 70 degrees from the normal: totally reflected.
+    renderRecorded(t, {eye, lookAlong({0.7f, 0.34f, 0.7f}), 0.5f});
+    std::vector<float> grazing = readSceneColour();
+    EXPECT_LT(grazing[centre + 2], 0.05f * up[centre + 2]);
+    EXPECT_GT(grazing[centre + 1], grazing[centre]);  // the glow is blue-green
+    EXPECT_GT(grazing[centre + 1], 0.0f);
+}
+
 TEST_F(SurfaceFrames, BubblesAreDrawnUntil30000) {
     const CameraState camera = {{9.9f, -6.0f, 0.0f}, lookAlong({0.0f, 0.2f, 1.0f}), 1.0f};
     renderRecorded(29999, camera);
