@@ -1,6 +1,14 @@
 #include "gpu/device.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
+
+float anisotropyLimitOf(const char* renderer) {
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe")))
+        return 1.0f;
+    return 1e9f;
+}
 
 GpuDevice* resetDeviceCache(GpuDevice* device) {
     for (int32_t& v : device->viewport) v = -1;
@@ -21,6 +29,8 @@ GpuDevice* setupDevice(GpuDevice* device, GlLookup lookup) {
     arrayCreate(device->textures, kGpuTableCapacity);
     arrayCreate(device->programs, kGpuTableCapacity);
     arrayCreate(device->framebuffers, kGpuTableCapacity);
+    device->anisotropyLimit =
+        anisotropyLimitOf(reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)));
     return resetDeviceCache(device);
 }
 

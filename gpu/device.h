@@ -94,7 +94,14 @@ struct GpuDevice {
     int32_t currentProgram;
     int32_t currentFramebuffer;  // -1 = the window
     bool attributeEnabled[kGpuVertexAttributes];
+    float anisotropyLimit;  // highest anisotropy given to GL (see anisotropyLimitOf)
 };
+
+// Mesa's software rasterisers filter anisotropically over a pixel's whole footprint, whatever
+// the maximum ratio, so a frame with thin, stretched texture footprints (fronds, grazing
+// floors) takes minutes there; on them textures filter trilinearly (limit 1). Any other
+// renderer gets what the sampling asks for. `renderer` is the GL_RENDERER string (may be null).
+float anisotropyLimitOf(const char* renderer);
 
 // Loads the entry points through platformGLProc; a missing extension or function ends the
 // process with "Could not load OpenGL extensions.". Then creates the four tables and sets the

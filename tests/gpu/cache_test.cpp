@@ -144,6 +144,28 @@ TEST_F(GpuTest, ColourAttachmentsAreNumberedByListPosition) {
     EXPECT_EQ(glError(), GL_NO_ERROR);
 }
 
+TEST_F(GpuTest, SoftwareRasterisersFilterGeneratedTexturesTrilinearly) {
+    struct Case {
+        const char* renderer;
+        float applied;  // to a generated texture asking for 8
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 1.0f},
+        {"softpipe", 1.0f},
+        {"Some Vendor GPU 4000/PCIe/SSE2", 8.0f},
+        {nullptr, 8.0f},
+    };
+    uint8_t pixels[4 * 4 * 4] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer ? c.renderer : "no renderer string");
+        device.anisotropyLimit = anisotropyLimitOf(c.renderer);
+        glRecorderClear();
+        defineTexture(&device, newTexture(&device), 4, 4, kFormatRgba8, pixels, kSamplingGenerated);
+        std::vector<GlCall> aniso = callsOf("glTexParameterf");
+        ASSERT_EQ(aniso.size(), 1u);
+        EXPECT_EQ(aniso[0].floats[2], c.applied);
+    }
+}
+
 TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
     struct Case {
         bool pixels;
@@ -160,6 +182,7 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
         {false, GL_LINEAR_MIPMAP_LINEAR, false, GL_LINEAR, 1.0f},  // no pixels: plain linear
     };
     uint8_t pixels[8 * 8 * 4] = {};
+    device.anisotropyLimit = anisotropyLimitOf("a hardware renderer");
     int32_t other = createRenderTargetTexture(&device, 2, 2, kFormatRgba8);
     bindTextureToUnit(&device, 0, other);
     for (const Case& c : cases) {
