@@ -32,8 +32,15 @@ const vec3 kWater = vec3(1.325, 1.33, 1.335);
 
 float crest(float x) { return mix(0.5 + 0.5 * cos(x), 1.0 - abs(sin(0.5 * x)), 0.5); }
 
-// Slope of 16 octaves of crested waves in random directions.
-vec2 octaves(vec2 p)
+// Fades a pattern out where a pixel covers more than half its wavelength, so distant water
+// does not alias into moire.
+float resolved(float footprint, float frequency)
+{
+    return sstep(0.5, 0.25, footprint * frequency / 6.2831853);
+}
+
+// Slope of 16 octaves of crested waves in random directions; footprint is the pixel's size.
+vec2 octaves(vec2 p, float footprint)
 {
     vec2 g = vec2(0.0);
     float amplitude = 1.0;
@@ -43,7 +50,8 @@ vec2 octaves(vec2 p)
         vec2 dir = vec2(cos(angle), sin(angle));
         float x = frequency * dot(dir, p) + sqrt(9.801 * frequency) * A_;
         vec2 h = 0.01 * frequency * dir;
-        g += amplitude * vec2(crest(x + h.x) - crest(x - h.x), crest(x + h.y) - crest(x - h.y));
+        g += amplitude * resolved(footprint, frequency)
+           * vec2(crest(x + h.x) - crest(x - h.x), crest(x + h.y) - crest(x - h.y));
         amplitude *= 0.9;
         frequency *= 1.2;
     }
@@ -62,8 +70,9 @@ vec3 shifted(sampler2D colour, sampler2D depth, vec2 s, vec2 offset, float water
 
 void main()
 {
+    float footprint = max(length(dFdx(vLocal)), length(dFdy(vLocal)));
     vec3 tn = vec3(0.0, 0.0, 1.0);
-    tn.xy -= 0.6 * octaves(vWorld.xz);
+    tn.xy -= 0.6 * octaves(vWorld.xz, footprint);
     tn = normalize(tn);
 
     // Tangent frame of the displaced surface: x and z of the plane, the wave normal.

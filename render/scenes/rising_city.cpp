@@ -31,6 +31,7 @@ SurfaceMaterial texturedMaterial(const ProgramSet& programs, int32_t set, float 
 constexpr RenderState kStateMirrored = {GL_FRONT, GL_LESS, true, true};
 constexpr RenderState kStateClipped = {GL_BACK, GL_LESS, true, true};
 constexpr RenderState kStatePools = {0, GL_LESS, false, false};
+constexpr Vec4 kKeepAll = {0.0f, 0.0f, 0.0f, -1.0f};  // clip distance 1 everywhere
 constexpr BlendState kBlendPools = {GL_FUNC_ADD,         GL_FUNC_ADD,
                                     GL_SRC_ALPHA,        GL_SRC_ALPHA,
                                     GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
@@ -285,13 +286,14 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
         blurIterations(blurB, spareColourB, 2, 2);
     }
 
-    // 9. Main pass.
+    // 9-10. Main pass and the sea. The sea goes first: both are opaque and depth-tested, so the
+    // picture is the same, but whatever lies beyond the surface then fails the depth test instead
+    // of being shaded (on llvmpipe the sunken terrain alone took 50 s of a frame seen from just
+    // above the water).
     const Vec3 clear = fogClearColour(fog, kRisingFarPlane);
     clearTarget(device, target, clear.x, clear.y, clear.z);
     if (above) drawSky(*this, target, camera, horizon, zenith);
-    queueDraw(queue, t, target, kStateOpaque, camera, nullptr, ownLights, fog, false);
-
-    // 10. The sea, following the camera.
+    // The sea, following the camera.
     const int32_t waterTime = t - kRisingWaterShift;
     {
         UniformList& u = waterUniforms;
@@ -312,6 +314,11 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
                             ownLights.lightCameras, ownLights.shadowMaps, model);
         drawMesh(device, waterMaterial, target, kStateOpaqueTwoSided, waterMesh->mesh);
     }
+
+    // With a plane that keeps everything, not none: on llvmpipe this pass was clipped by the
+    // plane the side passes left in each program although GL_CLIP_DISTANCE0 is disabled (the
+    // city above the water vanished).
+    queueDraw(queue, t, target, kStateOpaque, camera, &kKeepAll, ownLights, fog, false);
 
     // 11. Pools, blended over the sea and the city.
     queueReset(queue);

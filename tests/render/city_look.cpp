@@ -94,13 +94,18 @@ int main(int argc, char** argv) {
             queueRisingCity(*rising, sceneTime);
             items = show->drawQueue->count + pools;
         }
-        std::printf("%d %d %d %d %d %d %.1f\n", t, shot, sceneTime, items, sceneCalls, postCalls, ms);
+        const Vec3 c = show->camera.position;
+        const Vec3 f = rotate(show->camera.rotation, {0.0f, 0.0f, -1.0f});
+        std::printf("%d %d %d %d %d %d %.1f camera (%.1f %.1f %.1f) looking (%.2f %.2f %.2f)\n", t,
+                    shot, sceneTime, items, sceneCalls, postCalls, ms, c.x, c.y, c.z, f.x, f.y, f.z);
         std::fflush(stdout);
         const auto main = read(device, show->mainFramebuffer, w, h);
         const auto shown = read(device, -1, w, h);
         std::string error;
-        writePngBottomUp(out + "_" + std::to_string(t) + ".png", w, h, shown.data(), &error);
-        writePngBottomUp(out + "_" + std::to_string(t) + "_main.png", w, h, main.data(), &error);
+        std::string name = out + "_" + std::to_string(t);
+        if (colon) name += "s" + std::to_string(sceneTime);
+        writePngBottomUp(name + ".png", w, h, shown.data(), &error);
+        writePngBottomUp(name + "_main.png", w, h, main.data(), &error);
     }
     return 0;
 }

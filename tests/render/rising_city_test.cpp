@@ -110,7 +110,9 @@ TEST_F(RisingCityRules, PoolSizesFollowTheLevel) {
                 EXPECT_NEAR(pool.size, c.citySize, 1e-4f) << c.t;
             } else {
                 ++ground;
-                if (c.groundSize > 0.0f) EXPECT_NEAR(pool.size, c.groundSize, 1e-4f) << c.t;
+                if (c.groundSize > 0.0f) {
+                    EXPECT_NEAR(pool.size, c.groundSize, 1e-4f) << c.t;
+                }
                 EXPECT_GT(pool.size, 0.0f);
             }
         }
