@@ -20,7 +20,7 @@ TEST(BlockFrames, EveryShotIsLitAndOneMatchesItsReference) {
                   {130000, "shot 18: the searchlights sweeping"},
                   {137000, "shot 19"},
                   {142000, "shot 20: the glow starting"},
-                  {147000, "shot 21"},
+                  {152500, "shot 21: the disc's glow"},
                   {155000, "shot 22"},
                   {161000, "shot 23"},
                   {172000, "shot 25: the camera trembling"},
@@ -28,11 +28,11 @@ TEST(BlockFrames, EveryShotIsLitAndOneMatchesItsReference) {
     BlockScene* scene = showScene<BlockScene>(6);
     for (const auto& f : frames) {
         // The reference starts the motes afresh, so it does not depend on what ran before.
-        const bool reference = f.t == 142000;
+        const bool reference = f.t == 152500;
         if (reference) resetParticles(scene->particles);
         const Frame frame = renderShowFrame(f.t, false);
         expectLitFrame(frame, f.what);
-        if (reference) expectMatchesReference(frame, "block_142000");
+        if (reference) expectMatchesReference(frame, "block_152500");
     }
 }
 

@@ -12,10 +12,12 @@ TEST(ColumnsFrames, BothVisitsAreLitAndTheSecondMatchesItsReference) {
         int32_t t;
         const char* what;
     } frames[] = {{82000, "shot 8: the group over the terrain"},
+                  {87500, "shot 9: into the shard clusters"},
+                  {89000, "shot 10: the lamps on the columns"},
+                  {93000, "shot 11: among the shard clusters"},
                   {166000, "shot 24: the spot from above, columns falling"}};
-    // Shots 9 to 11 look into the shard clusters: thousands of overlapping blades in the colour
-    // pass and the lamps' shadow maps take minutes per frame on a software rasteriser, so only
-    // the look tool renders them.
+    // The times of shots 9 to 11 avoid camera positions where the software rasteriser's
+    // anisotropic filtering of the terrain takes a minute or more per frame.
     ColumnsScene* scene = showScene<ColumnsScene>(4);
     for (const auto& f : frames) {
         const bool second = f.t >= 163000;
