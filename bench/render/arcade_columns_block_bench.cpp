@@ -2,7 +2,7 @@
 // of their shots, 16 ms apart as the frame loop renders them. Counters: GL calls and queued
 // items of a frame, the time to issue the scene's calls (CPU), the time until the scene is
 // drawn and the time of the post chain (on llvmpipe both are the rendering itself).
-// Run headless (shots 9 to 11 take minutes a frame on llvmpipe):
+// Run headless:
 //   SDL_VIDEODRIVER=offscreen bench/render/arcade_columns_block_bench
 #include <benchmark/benchmark.h>
 

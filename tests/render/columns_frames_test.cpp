@@ -16,8 +16,6 @@ TEST(ColumnsFrames, BothVisitsAreLitAndTheSecondMatchesItsReference) {
                   {89000, "shot 10: the lamps on the columns"},
                   {93000, "shot 11: among the shard clusters"},
                   {166000, "shot 24: the spot from above, columns falling"}};
-    // The times of shots 9 to 11 avoid camera positions where the software rasteriser's
-    // anisotropic filtering of the terrain takes a minute or more per frame.
     ColumnsScene* scene = showScene<ColumnsScene>(4);
     for (const auto& f : frames) {
         const bool second = f.t >= 163000;
