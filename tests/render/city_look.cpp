@@ -4,7 +4,7 @@
 // target before it) and prints, per frame, the shot, the scene time, the items queued by the
 // scene, GL calls of the scene and of the post chain, and the wall time of the frame (with the
 // GPU finished). With NOCTIL_LOOK_REPLAY=FPS the particle clock is replayed from the start of
-// the shot first, as the offline renderer does.
+// the shot first, as the offline renderer does. NOCTIL_LOOK_CAMERA replaces the shot's camera.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
     const std::string out = argv[4];
     const char* replay = std::getenv("NOCTIL_LOOK_REPLAY");
+    const char* view = std::getenv("NOCTIL_LOOK_CAMERA");
     buildRotationTable();
     buildCameraTracks(nullptr);
     DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
         // The scene as renderFrame calls it, then the post chain, each counted.
         show->currentShot = show->shots.items + shot;
         show->camera = evaluateShotCamera(s, t - s.start);
+        if (view) {  // NOCTIL_LOOK_CAMERA="X Y Z QX QY QZ QW FOV": a camera of one's own
+            CameraState& c = show->camera;
+            std::sscanf(view, "%f %f %f %f %f %f %f %f", &c.position.x, &c.position.y,
+                        &c.position.z, &c.rotation.x, &c.rotation.y, &c.rotation.z,
+                        &c.rotation.w, &c.fovY);
+            c.rotation = normalize(c.rotation);
+        }
         const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
         gl.glFinish();
         const double start = seconds();
