@@ -49,15 +49,14 @@ TEST_F(CityFrames, EveryShotOfTheCityIsLit) {
 }
 
 TEST_F(CityFrames, EveryShotOfTheRisingCityIsLit) {
-    // Two or three times in each of shots 29 to 33. Not 205500 or 224000: there llvmpipe filters
-    // the grazing terrain anisotropically for over a minute per frame.
+    // Two or three times in each of shots 29 to 33.
     for (int32_t t : {189000, 191000, 192500, 196500, 198500, 203500, 207000, 210000, 212000,
                       218000, 227000})
         expectLitFrame(renderShowFrame(t, false), "t = " + std::to_string(t));
 }
 
 TEST_F(CityFrames, BlackAfterTheFade) {
-    for (int32_t t : {229376, 235000}) {
+    for (int32_t t : {229376, 232000, 234600, 235000}) {
         const Frame f = renderShowFrame(t, false);
         int32_t brightest = 0;
         double sum = 0.0;
