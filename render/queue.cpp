@@ -164,7 +164,9 @@ void queueDraw(DrawQueue* queue, int32_t timeMs, const RenderTarget& target,
             appendLightUniforms(u, lights.ambient, lights.lights, lights.lightCameras,
                                 lights.shadowMaps, model);
         appendFogUniforms(u, fog.colour, fog.density);
-        if (clipPlane) appendUniform(u, uniformVec4("_g", *clipPlane));
+        // Without a plane the clip distance is switched off, but llvmpipe still clips by the
+        // last "_g" a program was given; a plane that keeps everything makes that harmless.
+        appendUniform(u, uniformVec4("_g", clipPlane ? *clipPlane : kKeepEverything));
         drawMesh(queue->device, working, target, state, slot.mesh);
     }
 }

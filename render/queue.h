@@ -99,6 +99,9 @@ DrawQueue* queueReset(DrawQueue* queue);
 // returns the item's index. At most kDrawQueueCapacity items per frame (not checked).
 int32_t queueAdd(DrawQueue* queue, const SurfaceMaterial& material, const MeshSlot& mesh,
                  const Mat4& model);
+// The "_g" of a pass without a clip plane: dot(v, 0) + 1 > 0 keeps every vertex.
+constexpr Vec4 kKeepEverything = {0.0f, 0.0f, 0.0f, -1.0f};
+
 // Draws every item in queue order: skipped when its material for the pass has no program or its
 // box lies outside the camera's frustum.
 void queueDraw(DrawQueue* queue, int32_t timeMs, const RenderTarget& target,
