@@ -31,7 +31,6 @@ SurfaceMaterial texturedMaterial(const ProgramSet& programs, int32_t set, float 
 constexpr RenderState kStateMirrored = {GL_FRONT, GL_LESS, true, true};
 constexpr RenderState kStateClipped = {GL_BACK, GL_LESS, true, true};
 constexpr RenderState kStatePools = {0, GL_LESS, false, false};
-constexpr Vec4 kKeepAll = {0.0f, 0.0f, 0.0f, -1.0f};  // clip distance 1 everywhere
 constexpr BlendState kBlendPools = {GL_FUNC_ADD,         GL_FUNC_ADD,
                                     GL_SRC_ALPHA,        GL_SRC_ALPHA,
                                     GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
@@ -315,10 +314,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
         drawMesh(device, waterMaterial, target, kStateOpaqueTwoSided, waterMesh->mesh);
     }
 
-    // With a plane that keeps everything, not none: on llvmpipe this pass was clipped by the
-    // plane the side passes left in each program although GL_CLIP_DISTANCE0 is disabled (the
-    // city above the water vanished).
-    queueDraw(queue, t, target, kStateOpaque, camera, &kKeepAll, ownLights, fog, false);
+    queueDraw(queue, t, target, kStateOpaque, camera, nullptr, ownLights, fog, false);
 
     // 11. Pools, blended over the sea and the city.
     queueReset(queue);
