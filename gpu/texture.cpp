@@ -60,8 +60,7 @@ int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t h
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                            static_cast<GLint>(sampling.magFilter));
         gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                           sampling.anisotropy < device->anisotropyLimit ? sampling.anisotropy
-                                                                         : device->anisotropyLimit);
+                           minf(sampling.anisotropy, device->anisotropyLimit));
     } else {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

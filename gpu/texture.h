@@ -46,9 +46,9 @@ int32_t newTexture(GpuDevice* device);
 constexpr float kRenderTargetAnisotropy = 1.0f;
 
 // Sizes the entry and gives GL its image (pixels may be null: then linear filtering, anisotropy
-// kRenderTargetAnisotropy and no mipmaps whatever the sampling says). Mipmaps only for a minifying filter of
-// GL_LINEAR_MIPMAP_NEAREST or above. The texture bound before stays bound; the unit cache is
-// not changed.
+// kRenderTargetAnisotropy and no mipmaps whatever the sampling says). Mipmaps only for a
+// minifying filter of GL_LINEAR_MIPMAP_NEAREST or above. The anisotropy is capped by the
+// device's anisotropyLimit. The texture bound before stays bound; the unit cache is not changed.
 int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,
                       int32_t format, const void* pixels, const TextureSampling& sampling);
 // New texture defined without pixels with the render-target sampling.
