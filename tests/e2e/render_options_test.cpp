@@ -63,9 +63,19 @@ TEST(RenderOptions, PreviewsAndQualityNames) {
     EXPECT_EQ(e.wavEnd, 2000);
 }
 
-TEST(RenderOptions, HelpWins) {
+TEST(RenderOptions, HelpAndVersionWin) {
     RenderOptions o;
     EXPECT_EQ(parse({"--size", "1x1", "--help"}, &o), ParseHelp);
+    EXPECT_EQ(parse({"--version", "--at", "0"}, &o), ParseVersion);
+    EXPECT_EQ(parse({"--at", "0", "--version"}, &o), ParseVersion);
+}
+
+TEST(RenderOptions, UsageHasTheSharedAndTheOwnLines) {
+    const std::string usage = renderUsage();
+    EXPECT_EQ(usage.rfind("usage: noctil-render [options]\n", 0), 0u);
+    for (const char* line : {"--size WxH", "--window WxH", "--quality Q", "--at MS", "--wav FILE",
+                             "--help", "--version"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 
 TEST(RenderOptions, BadCommandLinesAreErrors) {

@@ -19,11 +19,13 @@ int main(int argc, char** argv) {
     std::string error;
     switch (parseRenderOptions(argc, argv, &options, &error)) {
         case ParseHelp:
-            std::fputs(kRenderUsage, stdout);
+            std::fputs(renderUsage().c_str(), stdout);
+            return 0;
+        case ParseVersion:
+            printVersion("noctil-render");
             return 0;
         case ParseError:
-            std::fprintf(stderr, "noctil-render: %s\n%s", error.c_str(), kRenderUsage);
-            return 2;
+            return reportBadCommandLine("noctil-render", error, renderUsage());
         case ParseOk:
             break;
     }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-struct RenderOptions {
-    int width = 1280, height = 720;              // --size
-    int windowWidth = 0, windowHeight = 0;       // --window (0: the render size)
-    int quality = 2;                             // --quality: 0 low, 1 medium, 2 high
+#include "shell/command_line.h"
+
+// --size, --window and --quality come from the parser shared with the show.
+struct RenderOptions : CommonOptions {
     std::vector<int32_t> at;                     // --at MS[,MS...]
     bool haveRange = false;                      // --from/--to given
     int32_t from = 0, to = 0;                    // --from MS --to MS (inclusive)

@@ -1,14 +1,8 @@
 #include "tools/render/options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+namespace {
 
-const char kRenderUsage[] =
-    "usage: noctil-render [options]\n"
-    "  --size WxH            render size (default 1280x720)\n"
-    "  --window WxH          window (presented) size (default: the render size)\n"
-    "  --quality Q           low | medium | high (default high)\n"
+const char kRenderOwnOptions[] =
     "  --at MS[,MS...]       render one frame at each of these show times\n"
     "  --from MS --to MS     render a fixed-rate sequence between two show times (inclusive)\n"
     "  --fps N               frame rate of a sequence (default 60)\n"
@@ -21,37 +15,7 @@ const char kRenderUsage[] =
     "  --wav-end MS          end the WAV at this show time instead of the song's end\n"
     "  --mesh N              preview mesh slot N (0-38) into --out\n"
     "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
-    "                        %n becoming the output number\n"
-    "  --help                usage\n"
-    "Show times are 0 to 235000 ms.\n";
-
-namespace {
-
-constexpr int32_t kShowEndMs = 235000;
-constexpr int kMaxSize = 16384;
-
-// Whole decimal number in [lo, hi], nothing else in the text.
-bool parseInt(const char* text, long lo, long hi, long* out) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
-
-bool parseSize(const char* text, int* w, int* h) {
-    if (!text) return false;
-    const char* x = std::strchr(text, 'x');
-    if (!x) return false;
-    std::string a(text, size_t(x - text));
-    long lw, lh;
-    if (!parseInt(a.c_str(), 1, kMaxSize, &lw) || !parseInt(x + 1, 1, kMaxSize, &lh)) return false;
-    *w = int(lw);
-    *h = int(lh);
-    return true;
-}
+    "                        %n becoming the output number\n";
 
 bool parseTimes(const char* text, std::vector<int32_t>* out) {
     if (!text || !*text) return false;
@@ -60,9 +24,9 @@ bool parseTimes(const char* text, std::vector<int32_t>* out) {
     for (;;) {
         size_t comma = all.find(',', pos);
         std::string item = all.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        long v;
-        if (!parseInt(item.c_str(), 0, kShowEndMs, &v)) return false;
-        out->push_back(int32_t(v));
+        int32_t t;
+        if (!parseShowTime(item.c_str(), &t)) return false;
+        out->push_back(t);
         if (comma == std::string::npos) return true;
         pos = comma + 1;
     }
@@ -70,42 +34,37 @@ bool parseTimes(const char* text, std::vector<int32_t>* out) {
 
 }  // namespace
 
+std::string renderUsage() { return commandLineUsage("noctil-render", kRenderOwnOptions); }
+
 ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* o,
                                std::string* error) {
     bool haveFrom = false, haveTo = false, haveFps = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--help" || opt == "-h") return ParseHelp;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        switch (parseCommonOption(opt, value, o, error)) {
+            case OptionMatch::Help: return ParseHelp;
+            case OptionMatch::Version: return ParseVersion;
+            case OptionMatch::Error: return ParseError;
+            case OptionMatch::TookValue: ++i; continue;
+            case OptionMatch::NotCommon: break;
+        }
         auto bad = [&](const char* what) {
-            *error = opt + (value ? std::string(" ") + value : std::string()) + ": " + what;
+            *error = badValueMessage(opt, value, what);
             return ParseError;
         };
         long v;
-        if (opt == "--size") {
-            if (!parseSize(value, &o->width, &o->height)) return bad("expected WxH, 1 to 16384 each");
-        } else if (opt == "--window") {
-            if (!parseSize(value, &o->windowWidth, &o->windowHeight))
-                return bad("expected WxH, 1 to 16384 each");
-        } else if (opt == "--quality") {
-            const std::string q = value ? value : "";
-            if (q == "low") o->quality = 0;
-            else if (q == "medium") o->quality = 1;
-            else if (q == "high") o->quality = 2;
-            else return bad("expected low, medium or high");
-        } else if (opt == "--at") {
+        if (opt == "--at") {
             o->at.clear();
             if (!parseTimes(value, &o->at)) return bad("expected show times 0-235000, comma separated");
         } else if (opt == "--from") {
-            if (!parseInt(value, 0, kShowEndMs, &v)) return bad("expected a show time 0-235000");
-            o->from = int32_t(v);
+            if (!parseShowTime(value, &o->from)) return bad("expected a show time 0-235000");
             haveFrom = true;
         } else if (opt == "--to") {
-            if (!parseInt(value, 0, kShowEndMs, &v)) return bad("expected a show time 0-235000");
-            o->to = int32_t(v);
+            if (!parseShowTime(value, &o->to)) return bad("expected a show time 0-235000");
             haveTo = true;
         } else if (opt == "--fps") {
-            if (!parseInt(value, 1, 1000, &v)) return bad("expected a frame rate 1-1000");
+            if (!parseWholeNumber(value, 1, 1000, &v)) return bad("expected a frame rate 1-1000");
             o->fps = int(v);
             haveFps = true;
         } else if (opt == "--out") {
@@ -122,25 +81,22 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
             if (!value || !*value) return bad("expected a file name");
             o->wav = value;
         } else if (opt == "--wav-end") {
-            if (!parseInt(value, 0, 1000000, &v)) return bad("expected a time in ms 0-1000000");
+            if (!parseWholeNumber(value, 0, 1000000, &v)) return bad("expected a time in ms 0-1000000");
             o->wavEnd = int32_t(v);
         } else if (opt == "--mesh") {
-            if (!parseInt(value, 0, 38, &v)) return bad("expected a mesh slot 0-38");
+            if (!parseWholeNumber(value, 0, 38, &v)) return bad("expected a mesh slot 0-38");
             o->mesh = int(v);
         } else if (opt == "--texture") {
-            if (!parseInt(value, 0, 15, &v)) return bad("expected a texture recipe 0-15");
+            if (!parseWholeNumber(value, 0, 15, &v)) return bad("expected a texture recipe 0-15");
             o->texture = int(v);
         } else {
             *error = opt + ": unknown option";
             return ParseError;
         }
-        ++i;  // every option but --help takes a value
+        ++i;  // every option of the tool's own takes a value
     }
 
-    if (o->windowWidth == 0) {
-        o->windowWidth = o->width;
-        o->windowHeight = o->height;
-    }
+    finishCommonOptions(o);
     if (haveFrom != haveTo) {
         *error = "--from and --to go together";
         return ParseError;

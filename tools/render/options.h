@@ -2,9 +2,8 @@
 #pragma once
 #include <string>
 
+#include "shell/command_line.h"
 #include "tools/render/modes.h"
-
-enum ParseResult { ParseOk, ParseHelp, ParseError };
 
 // Fills options from argv[1..]; on ParseError *error says what is wrong.
 ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
@@ -14,4 +13,4 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
 // from, from + 1000/fps, ... up to and including to.
 std::vector<int32_t> frameTimes(const RenderOptions& options);
 
-extern const char kRenderUsage[];
+std::string renderUsage();

@@ -406,8 +406,7 @@ int renderVideo(const RenderOptions& options) {
     VideoPlan plan;
     std::string error;
     if (!planVideo(options, &plan, &error)) {
-        std::fprintf(stderr, "noctil-render: %s\n%s", error.c_str(), kRenderUsage);
-        return 2;
+        return reportBadCommandLine("noctil-render", error, renderUsage());
     }
 
     const std::string ffmpeg = findOnPath("ffmpeg");
