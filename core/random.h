@@ -28,10 +28,9 @@ inline float rngJitter(Rng& rng) { return rngRange(rng, 0.8f, 1.2f); }
 constexpr uint32_t kFnvOffsetBasis = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
-// 32-bit FNV-1a.
-inline uint32_t hashBytes(const void* data, size_t length) {
+// 32-bit FNV-1a. A running hash h continues over more data (hash of the concatenation).
+inline uint32_t hashBytes(const void* data, size_t length, uint32_t h = kFnvOffsetBasis) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    uint32_t h = kFnvOffsetBasis;
     for (size_t i = 0; i < length; ++i) h = (h ^ p[i]) * kFnvPrime;
     return h;
 }

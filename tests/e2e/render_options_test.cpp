@@ -63,6 +63,19 @@ TEST(RenderOptions, PreviewsAndQualityNames) {
     EXPECT_EQ(e.wavEnd, 2000);
 }
 
+TEST(RenderOptions, ContentHashTakesNoValueAndAnOptionalQuality) {
+    RenderOptions all;
+    ASSERT_EQ(parse({"--content-hash"}, &all), ParseOk);
+    EXPECT_TRUE(all.contentHash);
+    EXPECT_EQ(all.contentHashQuality, -1) << "every quality unless one is asked for";
+    RenderOptions one;
+    ASSERT_EQ(parse({"--content-hash", "--quality", "low"}, &one), ParseOk);
+    EXPECT_EQ(one.contentHashQuality, 0);
+    RenderOptions before;
+    ASSERT_EQ(parse({"--quality", "medium", "--content-hash"}, &before), ParseOk);
+    EXPECT_EQ(before.contentHashQuality, 1);
+}
+
 TEST(RenderOptions, HelpAndVersionWin) {
     RenderOptions o;
     EXPECT_EQ(parse({"--size", "1x1", "--help"}, &o), ParseHelp);
@@ -106,6 +119,9 @@ TEST(RenderOptions, BadCommandLinesAreErrors) {
         {"--out", "", "--at", "0"},
         {"--wav-end", "100", "--at", "0"},         // an end without a WAV
         {"--wav", "s.wav", "--wav-end", "-5"},
+        {"--content-hash", "--at", "0"},           // the hashes run on their own
+        {"--content-hash", "--mesh", "3"},
+        {"--wav", "s.wav", "--content-hash"},
     };
     for (const auto& args : bad) {
         RenderOptions o;

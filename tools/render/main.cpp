@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
     }
 
     // No display needed: SDL's offscreen driver on the software GL, no sound device.
+#ifndef _WIN32  // the SDL backend's drivers; the Windows build has no windowed modes
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#endif
     platformSetFatalBox(noBox);
 
     // The show's own start-up, so every mode sees the same globals.
@@ -40,7 +42,9 @@ int main(int argc, char** argv) {
     runStaticConstructors(kStaticConstructors, kStaticConstructorCount);
 
     int code = 0;
-    if (options.mesh >= 0) {
+    if (options.contentHash) {
+        code = printContentHashes(options);
+    } else if (options.mesh >= 0) {
         code = renderMeshPreview(options);
     } else if (options.texture >= 0) {
         code = renderTexturePreview(options);

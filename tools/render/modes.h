@@ -20,6 +20,8 @@ struct RenderOptions : CommonOptions {
     int32_t wavEnd = -1;                         // --wav-end MS (-1: the whole song)
     int mesh = -1;                               // --mesh N (0-38)
     int texture = -1;                            // --texture K (0-15)
+    bool contentHash = false;                    // --content-hash
+    int contentHashQuality = -1;                 // its --quality when given (-1: all three)
 };
 
 // Output name for one frame: %d becomes the show time in ms, %n the index.
@@ -31,3 +33,4 @@ int renderWav(const RenderOptions& options);
 int renderMeshPreview(const RenderOptions& options);
 int renderTexturePreview(const RenderOptions& options);
 int renderVideo(const RenderOptions& options);
+int printContentHashes(const RenderOptions& options);

@@ -15,7 +15,9 @@ const char kRenderOwnOptions[] =
     "  --wav-end MS          end the WAV at this show time instead of the song's end\n"
     "  --mesh N              preview mesh slot N (0-38) into --out\n"
     "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
-    "                        %n becoming the output number\n";
+    "                        %n becoming the output number\n"
+    "  --content-hash        print a hash of every mesh slot and of every recipe's texels at\n"
+    "                        each quality (only at --quality Q when given), one line each\n";
 
 bool parseTimes(const char* text, std::vector<int32_t>* out) {
     if (!text || !*text) return false;
@@ -38,9 +40,14 @@ std::string renderUsage() { return commandLineUsage("noctil-render", kRenderOwnO
 
 ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* o,
                                std::string* error) {
-    bool haveFrom = false, haveTo = false, haveFps = false;
+    bool haveFrom = false, haveTo = false, haveFps = false, haveQuality = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt == "--content-hash") {  // the one option of the tool's own without a value
+            o->contentHash = true;
+            continue;
+        }
+        if (opt == "--quality") haveQuality = true;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         switch (parseCommonOption(opt, value, o, error)) {
             case OptionMatch::Help: return ParseHelp;
@@ -93,7 +100,7 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
             *error = opt + ": unknown option";
             return ParseError;
         }
-        ++i;  // every option of the tool's own takes a value
+        ++i;  // every other option of the tool's own takes a value
     }
 
     finishCommonOptions(o);
@@ -131,6 +138,14 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     if (preview && (frames || !o->video.empty() || !o->wav.empty())) {
         *error = "--mesh and --texture are previews on their own: no frames, --video or --wav";
         return ParseError;
+    }
+    if (o->contentHash) {
+        if (preview || frames || !o->video.empty() || !o->wav.empty()) {
+            *error = "--content-hash runs on its own: no frames, --video, --wav or previews";
+            return ParseError;
+        }
+        if (haveQuality) o->contentHashQuality = o->quality;
+        return ParseOk;
     }
     if (o->wavEnd >= 0 && o->wav.empty()) {
         *error = "--wav-end needs --wav";

@@ -1,0 +1,20 @@
+// The modes of noctil-render that the Windows build leaves out: they need a GL window or the
+// PNG library. Each says so and fails; --content-hash is the mode this build is for.
+#include <cstdio>
+
+#include "tools/render/modes.h"
+
+namespace {
+int notInThisBuild(const char* mode) {
+    std::fprintf(stderr,
+                 "noctil-render: %s needs the Linux build; this build has --content-hash\n",
+                 mode);
+    return 1;
+}
+}  // namespace
+
+int renderFrames(const RenderOptions&) { return notInThisBuild("rendering frames"); }
+int renderWav(const RenderOptions&) { return notInThisBuild("--wav"); }
+int renderMeshPreview(const RenderOptions&) { return notInThisBuild("--mesh"); }
+int renderTexturePreview(const RenderOptions&) { return notInThisBuild("--texture"); }
+int renderVideo(const RenderOptions&) { return notInThisBuild("--video"); }
