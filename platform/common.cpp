@@ -1,5 +1,5 @@
-// Backend-independent parts of the platform layer: window placement, the fatal box hook and the
-// forced-failure seam shared by both backends.
+// Backend-independent parts of the platform layer: window placement, the fatal box hook, the
+// forced-failure seam and the key-press queue shared by both backends.
 #include "platform/common.h"
 
 WindowPlacement windowClientOrigin(int width, int height, int monitorLeft, int monitorTop,
@@ -37,3 +37,21 @@ void windowStepCheck(int step, bool failed) {
 void platformSetFatalBox(FatalBox box) { gFatalBox = box; }
 
 FatalBox fatalBoxOverride() { return gFatalBox; }
+
+// Main thread only, like the pump that fills it.
+namespace {
+constexpr int kKeyQueueSize = 32;
+KeyPress gKeys[kKeyQueueSize];
+uint32_t gKeyHead = 0, gKeyTail = 0;  // read and write counts
+}  // namespace
+
+void queueKeyPress(KeyCode key, bool shift) {
+    if (gKeyTail - gKeyHead == kKeyQueueSize) ++gKeyHead;  // drop the oldest
+    gKeys[gKeyTail++ % kKeyQueueSize] = {key, shift};
+}
+
+bool platformNextKeyPress(DisplayWindow*, KeyPress* out) {
+    if (gKeyHead == gKeyTail) return false;
+    *out = gKeys[gKeyHead++ % kKeyQueueSize];
+    return true;
+}

@@ -8,3 +8,6 @@ bool windowStepFails(int step, bool failed);
 void windowStepCheck(int step, bool failed);
 // The box a test installed, or null for the system box.
 FatalBox fatalBoxOverride();
+
+// The key presses the pump takes, kept for platformNextKeyPress (the last 32).
+void queueKeyPress(KeyCode key, bool shift);

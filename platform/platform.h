@@ -24,6 +24,19 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
 bool platformPumpMessages(DisplayWindow* window);
 void platformSwapBuffers(DisplayWindow* window);
 void platformDestroyWindow(DisplayWindow* window);
+// Keys pressed in the display window, as the pump found them (the viewer's commands). Escape
+// still posts quit in the pump as well.
+enum KeyCode {
+    KeyOther, KeyEscape, KeySpace, KeyLeft, KeyRight, KeyPageUp, KeyPageDown, KeyHome,
+    KeyPeriod, KeyComma, KeyL, KeyH,
+};
+struct KeyPress {
+    KeyCode key;
+    bool shift;
+};
+// The oldest key press the pump took and nobody has read yet; false when there is none. The
+// pump keeps the last 32 (older ones are dropped when nobody reads them).
+bool platformNextKeyPress(DisplayWindow* window, KeyPress* out);
 // Any GL function by name, OpenGL 1.1 functions included; null when the driver has none.
 void* platformGLProc(const char* name);
 

@@ -77,6 +77,23 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
     return w;
 }
 
+static KeyCode keyCode(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_ESCAPE: return KeyEscape;
+        case SDLK_SPACE: return KeySpace;
+        case SDLK_LEFT: return KeyLeft;
+        case SDLK_RIGHT: return KeyRight;
+        case SDLK_PAGEUP: return KeyPageUp;
+        case SDLK_PAGEDOWN: return KeyPageDown;
+        case SDLK_HOME: return KeyHome;
+        case SDLK_PERIOD: return KeyPeriod;
+        case SDLK_COMMA: return KeyComma;
+        case SDLK_l: return KeyL;
+        case SDLK_h: return KeyH;
+        default: return KeyOther;
+    }
+}
+
 static void postQuit() {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -94,6 +111,7 @@ bool platformPumpMessages(DisplayWindow*) {
                 return false;  // anything behind it stays queued
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_ESCAPE) postQuit();
+                queueKeyPress(keyCode(e.key.keysym.sym), (e.key.keysym.mod & KMOD_SHIFT) != 0);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) postQuit();

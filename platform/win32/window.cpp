@@ -23,6 +23,23 @@ constexpr DWORD kWindowedStyle =
 constexpr WPARAM kScreenSaveCommand = 0xF140;
 constexpr WPARAM kMonitorPowerCommand = 0xF170;
 
+static KeyCode keyCode(WPARAM vk) {
+    switch (vk) {
+        case VK_ESCAPE: return KeyEscape;
+        case VK_SPACE: return KeySpace;
+        case VK_LEFT: return KeyLeft;
+        case VK_RIGHT: return KeyRight;
+        case VK_PRIOR: return KeyPageUp;
+        case VK_NEXT: return KeyPageDown;
+        case VK_HOME: return KeyHome;
+        case VK_OEM_PERIOD: return KeyPeriod;
+        case VK_OEM_COMMA: return KeyComma;
+        case 'L': return KeyL;
+        case 'H': return KeyH;
+        default: return KeyOther;
+    }
+}
+
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SYSCOMMAND:
@@ -34,6 +51,7 @@ static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
             PostQuitMessage(0);
             return 0;
         case WM_KEYDOWN:
+            queueKeyPress(keyCode(wParam), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
             if (wParam == VK_ESCAPE) {
                 PostQuitMessage(0);
                 return 0;

@@ -94,6 +94,32 @@ TEST_F(WindowTest, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
     EXPECT_TRUE(platformPumpMessages(window));
 }
 
+TEST_F(WindowTest, PumpKeepsKeyPressesInOrderAndOnlyTheLast32) {
+    KeyPress key;
+    while (platformNextKeyPress(window, &key)) {}  // whatever an earlier test left
+    platformPostTestInput(window, TestInputOtherKey);
+    platformPostTestInput(window, TestInputEscape);
+    platformPumpMessages(window);
+    ASSERT_TRUE(platformNextKeyPress(window, &key));
+    EXPECT_EQ(key.key, KeyOther);
+    ASSERT_TRUE(platformNextKeyPress(window, &key));
+    EXPECT_EQ(key.key, KeyEscape) << "Escape is a key press as well as a quit";
+    EXPECT_FALSE(platformNextKeyPress(window, &key));
+
+    for (int i = 0; i < 40; ++i) {
+        platformPostTestInput(window, i < 39 ? TestInputOtherKey : TestInputEscape);
+        platformPumpMessages(window);
+    }
+    int count = 0;
+    KeyCode last = KeyOther;
+    while (platformNextKeyPress(window, &key)) {
+        ++count;
+        last = key.key;
+    }
+    EXPECT_EQ(count, 32);
+    EXPECT_EQ(last, KeyEscape) << "the newest press is kept, the oldest dropped";
+}
+
 struct FactsCase {
     const char* name;
     int width, height, left, top, monitorWidth, monitorHeight;
