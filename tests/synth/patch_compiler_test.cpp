@@ -128,6 +128,14 @@ std::string bigVoices() {
 const char* kVoice = "voice v\n  env = envelope\n  alive = activitygate env\n  out = voiceoutput env 1 alive\nend\n";
 
 INSTANTIATE_TEST_SUITE_P(Table, PatchCompilerErrors, ::testing::Values(
+    // Constants are floats: beyond their range (or NaN from a unit) the soundtrack would be
+    // infinite or NaN.
+    BadPatch{"master 1e39\n", 1, "outside the range of a 32-bit float"},
+    BadPatch{"\nmaster 0.5|-1e39\n", 2, "outside the range of a 32-bit float"},
+    BadPatch{"x = add 1e50hz\n", 1, "outside the range of a 32-bit float"},
+    BadPatch{"x = lfo rate=-1lfohz\n", 1, "outside the range of a 32-bit float"},
+    BadPatch{"x = add 1e300/1e-300\n", 1, "not a number"},
+    BadPatch{"x = add 1\n\nmaster nothing\n", 3, "unknown node 'nothing'"},
     BadPatch{"x = flanger 1\n", 1, "unknown module kind"},
     BadPatch{"\nx = 12 1\n", 2, "kind 12 has no module"},
     BadPatch{"x = 70\n", 1, "kind 70 has no module"},

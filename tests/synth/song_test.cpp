@@ -108,7 +108,26 @@ INSTANTIATE_TEST_SUITE_P(Table, SongCompilerErrors,
         BadSong{"tempo 120\nlength 2\nchannel 16\nend\n", 3, "channel 0..15"},
         BadSong{"tempo 120\nlength 2\nchannel 0\n  1 C4 0\nend\n", 4, "duration"},
         BadSong{"tempo 120\nlength 2\nchannel 0\n  1 C4 1\n", 3, "no end"},
-        BadSong{kTooMany.c_str(), 4, "more than 32 notes"}));
+        BadSong{kTooMany.c_str(), 4, "more than 32 notes"},
+        // Repeats, ramps and lengths are checked before anything is expanded: each of these
+        // once exhausted memory or time, overflowed, or compiled into wrong note times.
+        BadSong{"tempo 120\nlength 2\nchannel 0\n  1 ramp 7 0 127 10000000\nend\n", 4, "longer than the whole song"},
+        BadSong{"tempo 120\nlength 2\nphrase a\nend\nchannel 0\n  1 play a x99999999999\nend\n", 6, "runs past the song's length"},
+        BadSong{"tempo 120\nlength 2\nchannel 0\n  1 C4 12470000\nend\n", 4, "longer than the whole song"},
+        BadSong{"tempo 120\nlength 2\nchannel 0\n  1 C4 1e300\nend\n", 4, "longer than the whole song"},
+        BadSong{"tempo 120\nlength 2\nchannel 0\n  1 C4 1e300/1e-300\nend\n", 4, "not a positive number"},
+        BadSong{"tempo 120\nlength 9\nphrase a bars=999999999999\n  1 C4 1\nend\nchannel 0\n  1 play a x99999\nend\n", 7,
+                "runs past the song's length"},
+        BadSong{"tempo 120\nlength 9\nphrase a\n  1 C4 1\nend\nchannel 0\n  1 play a x9\nend\n", 7, "runs past the song's length"},
+        BadSong{"tempo 120\nlength 2\nphrase a\n  1 C4 1\nend\nchannel 0\n  3 play a\nend\n", 7, "after the song's length"},
+        BadSong{"tempo 400\nmeter 1\nresolution 1\nlength 300000\nphrase a\n  1 C4 1\nend\nphrase b\n  1 play a x1000\nend\n"
+                "channel 0\n  1 play b x299\nend\n", 12, "more than 262144 events"},
+        BadSong{"tempo 400\nresolution 960\nlength 99\nchannel 0\n  1 ramp 7 0 127 97bar 1/960\nend\n", 5, "more than 262144 events"},
+        BadSong{"tempo 20\nlength 999999999999\n", 2, "longer than the frame counter allows"},
+        BadSong{"tempo 120\nmeter 16\nresolution 960\nlength 2\nsection a 999999999999\nsection b a+999999999999\n"
+                "section c b+999999999999\nsection d c+999999999999\nsection e d+999999999999\n", 9, "beyond any song"},
+        BadSong{"tempo 120\nlength 2\nsection late 3\nchannel 0\nend\n", 3, "starts after the song's length"},
+        BadSong{"tempo 120\nlength 2\nphrase a\n  1 C4 1\nend\nchannel 0\n  1 play a +99999999999\nend\n", 7, "at most 127"}));
 
 TEST(SongCompiler, TransposedPhrasesAndRepeatsLandWhereWritten) {
     SongResult r;

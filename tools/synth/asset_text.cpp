@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,6 +61,8 @@ bool parseNumber(const std::string& s, double* out) {
     if (slash == std::string::npos) return parsePlain(s, out);
     double a, b;
     if (!parsePlain(s.substr(0, slash), &a) || !parsePlain(s.substr(slash + 1), &b) || b == 0.0) return false;
+    // 1e300/1e-300 overflows: a value must stay finite.
+    if (!std::isfinite(a / b)) return false;
     *out = a / b;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -176,6 +177,14 @@ int noteLengthIndex(double beats) {
     return -1;
 }
 
+// Constants are stored as 32-bit floats: a value beyond their range would become an infinity
+// (and a unit's conversion can give NaN), which would run through the whole soundtrack.
+bool finiteFloat(const std::string& token, double x, std::string* cause) {
+    if (std::isfinite(x) && std::fabs(x) <= double(std::numeric_limits<float>::max())) return true;
+    *cause = "'" + token + "' is outside the range of a 32-bit float";
+    return false;
+}
+
 // A number with an optional unit; false with a cause when it is not one.
 bool parseScalar(const std::string& token, double* out, std::string* cause) {
     static const char* units[] = {"lfohz", "note", "st", "ct", "db", "hz", "es", "ms"};
@@ -199,9 +208,9 @@ bool parseScalar(const std::string& token, double* out, std::string* cause) {
             }
             *out = (index + 0.5) / 32.0;
         }
-        return true;
+        return finiteFloat(token, *out, cause);
     }
-    if (parseNumber(token, out)) return true;
+    if (parseNumber(token, out)) return finiteFloat(token, *out, cause);
     *cause = "'" + token + "' is not a number";
     return false;
 }
@@ -303,6 +312,7 @@ private:
                 if (t.size() != 2) return fail(L.number, "master takes one value");
                 std::string cause;
                 if (!parseValue(t[1], &master_, &cause)) return fail(L.number, cause);
+                masterLine_ = L.number;
                 ++i;
             } else if (t[0] == "channel") {
                 if (currentVoice >= 0) return fail(L.number, "channel inside a voice block");
@@ -661,6 +671,7 @@ private:
         root.name = "root";
         root.kind = KindMultiply;
         root.inputs = {nodeValue("mix"), master_};
+        root.line = masterLine_;  // the root's only written part
         implicitNodes.push_back(root);
         for (int c = 0; c < kChannels; ++c) {
             Node strip;
@@ -972,6 +983,7 @@ private:
     std::string file_;
     AssetError* error_;
     Value master_;
+    int masterLine_ = 0;
     Channel channels_[kChannels];
     std::vector<Node> nodes_;
     std::vector<Voice> voices_;

@@ -10,6 +10,15 @@
 
 namespace {
 
+// Every event of the song, all channels together (a note counts twice). The format would take
+// more, but a song this size is already a hundred times the show's; the bound keeps a few bytes
+// of repeats from expanding into gigabytes.
+constexpr size_t kMaxEvents = 1u << 18;
+// Frames the total length may reach (the header's frame count is signed 32-bit).
+constexpr double kMaxSongFrames = 2147483000.0;
+// Positions beyond this are refused outright; a single BAR:BEAT:TICK stays below it.
+constexpr int64_t kFarTick = int64_t(1) << 56;
+
 enum EventType { NoteOn, NoteOff, Control };
 
 struct Event {
@@ -26,6 +35,10 @@ struct Phrase {
     int line = 0;
     int64_t length = 0;  // musical ticks (0: from the content)
     std::vector<SourceLine> lines;
+    // Measured once, from an expansion at 1:1:0: its events and where its content ends.
+    bool measured = false;
+    size_t events = 0;
+    int64_t contentEnd = 0;
 };
 
 class Compiler {
@@ -59,6 +72,8 @@ private:
             if (!sectionsAllowed) return fail(line, "section positions belong in channel bodies, not in phrases");
             int64_t rel = 0;
             if (plus != std::string::npos && !parsePosition(s.substr(plus + 1), &rel, line)) return false;
+            // Sections may count from sections: keep a chain of them from overflowing.
+            if (rel > kFarTick - it->tick) return fail(line, "position '" + s + "' lies beyond any song");
             *out = it->tick + rel;
             return true;
         }
@@ -90,7 +105,10 @@ private:
         }
         if (!parseNumber(body, &beats) || beats <= 0.0)
             return fail(line, "duration '" + s + "' is not a positive number of beats (or N bar)");
-        *out = int64_t(std::llround(beats * scale * resolution_));
+        // Compared as a double first: a huge duration must not reach the integer conversion.
+        const double ticks = beats * scale * resolution_;
+        if (ticks > double(length_)) return fail(line, "duration '" + s + "' is longer than the whole song");
+        *out = int64_t(std::llround(ticks));
         if (*out < 1) return fail(line, "duration '" + s + "' is shorter than one tick");
         return true;
     }
@@ -134,6 +152,8 @@ private:
                     return false;
                 }
                 lengthLine_ = L.number;
+                if (songFrames(length_) > kMaxSongFrames)
+                    return fail(L.number, "the song is longer than the frame counter allows");
             } else if (k == "section") {
                 // section NAME POSITION: a part of the form, recorded for the tools and tests.
                 SongSection sec;
@@ -157,6 +177,8 @@ private:
                     long long bars;
                     if (L.tokens[t].rfind("bars=", 0) != 0 || !parseInteger(L.tokens[t].substr(5), &bars) || bars < 1)
                         return fail(L.number, "expected bars=N, got '" + L.tokens[t] + "'");
+                    // parseInteger stops at 12 digits, so bars times a bar of at most 16 x 960
+                    // ticks stays far inside 64 bits.
                     p.length = bars * meter_ * resolution_;
                 }
                 if (phrases_.count(p.name)) return fail(L.number, "phrase '" + p.name + "' is already declared");
@@ -185,20 +207,39 @@ private:
         return true;
     }
 
-    int64_t phraseLength(const Phrase& p, int depth) {
-        if (p.length > 0) return p.length;
-        // Whole bars covering the phrase's last event.
+    // A phrase's length for repeats and its number of events, measured once by an expansion at
+    // 1:1:0: neither depends on where, how loud or how transposed the phrase is played.
+    bool measure(Phrase& p, int depth) {
+        if (p.measured) return true;
         std::vector<Event> scratch;
         int64_t end = 0;
-        expand(p.lines, 0, 0, 0, 100, depth + 1, &scratch, &end, true);
-        int64_t bar = int64_t(meter_) * resolution_;
-        int64_t bars = (end + bar - 1) / bar;
-        return std::max<int64_t>(bars, 1) * bar;
+        if (!expand(p.lines, 0, 0, 0, 100, depth + 1, &scratch, &end)) return false;
+        p.events = scratch.size();
+        p.contentEnd = end;
+        if (p.length == 0) {
+            int64_t bar = int64_t(meter_) * resolution_;
+            p.length = std::max<int64_t>((end + bar - 1) / bar, 1) * bar;
+        }
+        p.measured = true;
+        return true;
     }
 
-    // Turns the lines of a channel or phrase into events at `base`, transposed.
+    bool add(std::vector<Event>* out, const Event& e) {
+        if (out->size() >= kMaxEvents)
+            return fail(e.line, "the song has more than " + std::to_string(kMaxEvents) + " events (a note counts twice)");
+        out->push_back(e);
+        return true;
+    }
+
+    bool checkInside(int64_t pos, int line) {
+        if (pos >= length_) return fail(line, "event at or after the song's length (line " + std::to_string(lengthLine_) + ")");
+        return true;
+    }
+
+    // Turns the lines of a channel or phrase into events at `base`, transposed. Every count and
+    // position is checked against the song's length and event limit before anything repeats.
     bool expand(const std::vector<SourceLine>& body, int channel, int64_t base, int transpose, int velocity,
-                int depth, std::vector<Event>* out, int64_t* end, bool quiet) {
+                int depth, std::vector<Event>* out, int64_t* end) {
         if (depth > 16) return fail(body.empty() ? 0 : body[0].number, "phrases nest deeper than 16 (a phrase plays itself?)");
         for (const SourceLine& L : body) {
             const std::vector<std::string>& t = L.tokens;
@@ -216,16 +257,25 @@ private:
             const std::string& what = t[1];
             if (what == "play") {
                 if (t.size() < 3 || !phrases_.count(t[2])) return fail(L.number, "play needs a declared phrase name");
-                const Phrase& p = phrases_[t[2]];
+                Phrase& p = phrases_[t[2]];
                 long long times = 1, tr = 0;
                 for (size_t k = 3; k < t.size(); ++k) {
                     if (t[k][0] == 'x' && parseInteger(t[k].substr(1), &times) && times >= 1) continue;
-                    if ((t[k][0] == '+' || t[k][0] == '-') && parseInteger(t[k], &tr)) continue;
-                    return fail(L.number, "play takes xN (repeats) and +T or -T (semitones), not '" + t[k] + "'");
+                    if ((t[k][0] == '+' || t[k][0] == '-') && parseInteger(t[k], &tr) && tr >= -127 && tr <= 127) continue;
+                    return fail(L.number, "play takes xN (repeats) and +T or -T (semitones, at most 127), not '" + t[k] + "'");
                 }
-                int64_t len = phraseLength(p, depth);
-                for (long long r = 0; r < times; ++r) {
-                    if (!expand(p.lines, channel, pos + r * len, transpose + int(tr), velocity, depth + 1, out, end, quiet))
+                if (!measure(p, depth)) return false;
+                const int64_t len = p.length;
+                // Every repeat must start inside the song: past its end nothing can be played.
+                if (!checkInside(pos, L.number)) return false;
+                if (times - 1 > (length_ - 1 - pos) / len)
+                    return fail(L.number, "play " + p.name + " x" + std::to_string(times) + " runs past the song's length (line " +
+                                              std::to_string(lengthLine_) + ")");
+                if (p.events > (kMaxEvents - out->size()) / size_t(times))
+                    return fail(L.number, "play " + p.name + " x" + std::to_string(times) + " makes the song more than " +
+                                              std::to_string(kMaxEvents) + " events (a note counts twice)");
+                for (long long r = 0; r < times && p.events > 0; ++r) {
+                    if (!expand(p.lines, channel, pos + r * len, transpose + int(tr), velocity, depth + 1, out, end))
                         return false;
                 }
                 *end = std::max<int64_t>(*end, pos + int64_t(times) * len);
@@ -234,7 +284,8 @@ private:
                 if (t.size() != 4 || !parseInteger(t[2], &n) || !parseInteger(t[3], &v))
                     return fail(L.number, "expected: POSITION cc CONTROLLER VALUE");
                 if (!checkController(n, v, L.number)) return false;
-                out->push_back({channel, pos, Control, int(n), int(v), L.number, order_++});
+                if (!checkInside(pos, L.number)) return false;
+                if (!add(out, {channel, pos, Control, int(n), int(v), L.number, order_++})) return false;
                 *end = std::max(*end, pos + 1);
             } else if (what == "ramp") {
                 long long n, from, to;
@@ -245,6 +296,10 @@ private:
                 if (!checkController(n, from, L.number) || !checkController(n, to, L.number)) return false;
                 if (!parseDuration(t[5], &dur, L.number)) return false;
                 if (t.size() == 7 && !parseDuration(t[6], &step, L.number)) return false;
+                const int64_t steps = dur / step;
+                if (!checkInside(pos + steps * step, L.number)) return false;
+                if (size_t(steps) >= kMaxEvents - out->size())
+                    return fail(L.number, "the ramp makes the song more than " + std::to_string(kMaxEvents) + " events");
                 for (int64_t d = 0; d <= dur; d += step) {
                     int v = int(std::llround(double(from) + double(to - from) * double(d) / double(dur)));
                     out->push_back({channel, pos + d, Control, int(n), v, L.number, order_++});
@@ -258,6 +313,7 @@ private:
                 long long vel = velocity;
                 if (t.size() == 4 && (!parseInteger(t[3], &vel) || vel < 1 || vel > 127))
                     return fail(L.number, "velocity must be 1..127, not '" + t[3] + "'");
+                if (!checkInside(pos, L.number)) return false;
                 size_t s = 0;
                 while (s <= what.size()) {
                     size_t e = what.find(',', s);
@@ -268,14 +324,13 @@ private:
                     note += transpose;
                     if (note < 0 || note > 127)
                         return fail(L.number, "note " + name + " transposed by " + std::to_string(transpose) + " leaves 0..127");
-                    out->push_back({channel, pos, NoteOn, note, int(vel), L.number, order_++});
-                    out->push_back({channel, pos + dur, NoteOff, note, 0, L.number, order_++});
+                    if (!add(out, {channel, pos, NoteOn, note, int(vel), L.number, order_++})) return false;
+                    if (!add(out, {channel, pos + dur, NoteOff, note, 0, L.number, order_++})) return false;
                     s = e + 1;
                 }
                 *end = std::max(*end, pos + dur);
             }
         }
-        (void)quiet;
         return true;
     }
 
@@ -286,6 +341,11 @@ private:
         return true;
     }
 
+    double songFrames(int64_t musical) const {
+        return double(musical) * 60.0 * 44100.0 / (double(tempo_) * resolution_);
+    }
+
+    // Musical ticks are below twice the song's length here, so the result fits.
     uint32_t engineTick(int64_t musical) const {
         double frames = double(musical) * 60.0 * 44100.0 / (double(tempo_) * resolution_);
         return uint32_t(std::llround(std::floor(frames / kFramesPerTick + 0.5)));
@@ -295,11 +355,11 @@ private:
         std::vector<Event> events;
         for (auto& [channel, body] : channelBodies_) {
             int64_t end = 0;
-            if (!expand(body, channel, 0, 0, 100, 0, &events, &end, false)) return false;
+            if (!expand(body, channel, 0, 0, 100, 0, &events, &end)) return false;
         }
-        double totalFrames = double(length_) * 60.0 * 44100.0 / (double(tempo_) * resolution_);
-        if (totalFrames > 2147483000.0) return fail(lengthLine_, "the song is longer than the frame counter allows");
-        int32_t total = int32_t(std::llround(totalFrames));
+        for (const SongSection& sec : sections_)
+            if (sec.tick > length_) return fail(sec.line, "section '" + sec.name + "' starts after the song's length");
+        int32_t total = int32_t(std::llround(songFrames(length_)));
         uint32_t endTick = engineTick(length_);
 
         struct Timed {
@@ -315,10 +375,8 @@ private:
                 uint32_t on = onTickByOrder[e.order - 1];
                 if (tick <= on) tick = on + 1;
                 if (tick >= endTick) continue;  // the song ends first; nothing to release
-            } else {
-                if (e.tick >= length_)
-                    return fail(e.line, "event at or after the song's length (line " + std::to_string(lengthLine_) + ")");
-                if (e.type == NoteOn) onTickByOrder[e.order] = tick;
+            } else if (e.type == NoteOn) {
+                onTickByOrder[e.order] = tick;
             }
             if (tick >= (1u << 24)) return fail(e.line, "event time beyond the 24-bit tick range");
             timed.push_back({tick, e});
