@@ -74,6 +74,18 @@ int32_t selectShot(const Array<Shot>& shots, int32_t t) {
     return i;
 }
 
+ParticleReplay freshStartReplay(const Array<Shot>& shots, int32_t showTime, int32_t fps) {
+    const Shot& shot = shots.items[selectShot(shots, showTime)];
+    return {true, shot.sceneOffset + (showTime - shot.start), showTime, shot.start,
+            shot.sceneOffset, fps > 0 ? fps : 60};
+}
+
+void requestFreshStart(Show* show, int32_t showTime, int32_t fps) {
+    show->particleReplay = freshStartReplay(show->shots, showTime, fps);
+}
+
+void endFreshStart(Show* show) { show->particleReplay.pending = false; }
+
 CameraState evaluateShotCamera(const Shot& shot, int32_t u) {
     return {trackEvaluate(*shot.positionTrack, u), trackEvaluate(*shot.rotationTrack, u),
             trackEvaluate(*shot.fovTrack, u)};
@@ -117,6 +129,7 @@ void renderFrame(Show* show, int32_t t) {
     const RenderTarget target = {show->mainFramebuffer, 0, 0, show->renderWidth,
                                  show->renderHeight};
     shot->scene->render(sceneTime, &show->camera, &target);
+    endFreshStart(show);
     presentFrame(show, t);
 }
 

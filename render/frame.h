@@ -6,6 +6,7 @@
 #include "core/array.h"
 #include "core/track.h"
 #include "gpu/camera.h"
+#include "render/particles.h"
 
 struct Scene;
 struct Show;
@@ -32,6 +33,18 @@ int32_t shotSceneNumber(int32_t shot);
 void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]);
 // The same for the show's shot array and scenes.
 void buildShotList(Show* show);
+
+// The replay that makes the frame at show time t a fresh start of its shot, at fps frames per
+// second (60 when fps is not positive).
+ParticleReplay freshStartReplay(const Array<Shot>& shots, int32_t showTime, int32_t fps);
+// The next frame rendered at show time t is a fresh start: its particle systems replay their
+// shot from its first frame at fps frames per second, as a sequence begun there would have run
+// them. For single frames and the first frame after a seek; renderFrame ends the request after
+// the one frame, whatever its time.
+void requestFreshStart(Show* show, int32_t showTime, int32_t fps);
+// Ends the request (renderFrame's last step for the scene; callers that render a scene
+// themselves call it after).
+void endFreshStart(Show* show);
 
 // Walks the shots with the running sum of their durations; any time past the end stays on the
 // last shot.

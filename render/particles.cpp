@@ -1,12 +1,12 @@
 #include "render/particles.h"
 
 #include "gpu/texture.h"
-#include "render/frame.h"
 #include "render/loader.h"
 
 ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
                               const GpuMesh& quad, const ProgramSet& programs,
-                              int32_t simulationSlot, int32_t drawSlot) {
+                              const ParticleReplay* replay, int32_t simulationSlot,
+                              int32_t drawSlot) {
     system.device = device;
     system.width = kParticleStateWidth;
     system.rows = (capacity + kParticleStateWidth - 1) / kParticleStateWidth;
@@ -27,6 +27,7 @@ ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevic
     system.initialised = 0;
     system.current = 0;
     system.lastTime = 0;
+    system.replay = replay;
     return system;
 }
 
@@ -109,45 +110,17 @@ void drawParticles(ParticleSystem& system, int32_t t, const RenderTarget& target
 
 // ---- replay ---------------------------------------------------------------------------------
 
-namespace {
-
-struct ParticleReplay {
-    bool pending;
-    int32_t sceneTime;       // of the frame that replays
-    int32_t showTime;
-    int32_t shotStart;       // show time of the shot's first frame
-    int32_t shotSceneStart;  // scene time of that frame
-    int32_t fps;
-};
-
-ParticleReplay gReplay = {};
-
-}  // namespace
-
-void requestParticleReplay(int32_t showTime, int32_t fps) {
-    Array<Shot> shots;
-    arrayClear(shots);
-    arrayCreate(shots, kShotCount);
-    Scene* const noScenes[kSceneCount] = {};
-    buildShotList(shots, noScenes);
-    const Shot& shot = shots.items[selectShot(shots, showTime)];
-    gReplay = {true, shot.sceneOffset + (showTime - shot.start), showTime, shot.start,
-               shot.sceneOffset, fps > 0 ? fps : 60};
-    arrayRelease(shots);
-}
-
-void clearParticleReplay() { gReplay.pending = false; }
-
 int32_t advanceParticles(ParticleSystem& system, int32_t t, ParticleFramePrepare prepare,
                          const void* context) {
     int32_t steps = 0;
-    if (gReplay.pending && gReplay.sceneTime == t) {
+    const ParticleReplay* replay = system.replay;
+    if (replay != nullptr && replay->pending && replay->sceneTime == t) {
         resetParticles(system);
         // The sequence's frame times, from the frame index so rounding never accumulates.
         for (int64_t i = 0;; ++i) {
-            const int64_t shown = gReplay.shotStart + i * 1000 / gReplay.fps;
-            if (shown >= gReplay.showTime) break;
-            const int32_t tau = gReplay.shotSceneStart + static_cast<int32_t>(shown - gReplay.shotStart);
+            const int64_t shown = replay->shotStart + i * 1000 / replay->fps;
+            if (shown >= replay->showTime) break;
+            const int32_t tau = replay->shotSceneStart + static_cast<int32_t>(shown - replay->shotStart);
             prepare(system, tau, context);
             steps += simulate(system, tau);
         }

@@ -22,6 +22,18 @@ constexpr int32_t kParticleDrawSlot = 9;
 constexpr int32_t kBubbleSimulationSlot = 10;
 constexpr int32_t kBubbleDrawSlot = 11;
 
+// A frame that starts afresh: before it, each system goes back to its state at creation and
+// the frame loop's simulate calls are replayed, at the sequence's frame rate, from the shot's
+// first frame on. The frame driver fills it for the one frame it asks for.
+struct ParticleReplay {
+    bool pending;
+    int32_t sceneTime;       // of the frame that replays
+    int32_t showTime;
+    int32_t shotStart;       // show time of the shot's first frame
+    int32_t shotSceneStart;  // scene time of that frame
+    int32_t fps;
+};
+
 struct ParticleSystem {
     float radius;       // "_R", base particle size
     float phaseG;       // "_s", phase anisotropy of the particles' lighting
@@ -43,12 +55,15 @@ struct ParticleSystem {
     Vec3 centre;           // placement of the particle volume
     Vec3 extent;           // "I_": half-size of the default simulation's wrap box
     Material drawMaterial; // rebuilt by every draw
+    const ParticleReplay* replay;  // the frame driver's request; null: the state always carries on
 };
 
 // Width 512, rows (capacity + 511) / 512, the two state textures and their framebuffers, the
-// programs of the given slots, rise 0.001, step 16, lastTime 0.
+// programs of the given slots, rise 0.001, step 16, lastTime 0; replay is where the frame driver
+// asks for fresh starts (may be null).
 ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
                               const GpuMesh& quad, const ProgramSet& programs,
+                              const ParticleReplay* replay,
                               int32_t simulationSlot = kParticleSimulationSlot,
                               int32_t drawSlot = kParticleDrawSlot);
 ParticleSystem& setEmitter(ParticleSystem& system, Vec3 centre, Vec3 extent);
@@ -62,24 +77,18 @@ int32_t simulate(ParticleSystem& system, int32_t t);
 void drawParticles(ParticleSystem& system, int32_t t, const RenderTarget& target,
                    const CameraMatrices& camera, const LightSet& lights, const FogParams& fog);
 
-// ---- replay for the offline renderer -----------------------------------------------------------
+// ---- replay of a fresh start ----------------------------------------------------------------
 //
-// Particle state is the one thing a frame does not compute from its time alone. The offline
-// renderer renders a frame at a single time as the frame of a sequence that started at the
-// frame's shot: before such a frame the systems are put back to their state at creation and
-// the frame loop's simulate calls are replayed, at the sequence's frame rate, from the shot's
-// first frame on.
-
-// The next frame rendered at show time t replays its shot at fps frames per second (the
-// renderer calls this before the frame and clearParticleReplay after it).
-void requestParticleReplay(int32_t showTime, int32_t fps);
-void clearParticleReplay();
+// Particle state is the one thing a frame does not compute from its time alone. A frame at a
+// single time (the offline renderer, a seek) is rendered as the frame of a sequence that started
+// at the frame's shot; the frame driver asks for it (requestFreshStart) and the scenes' simulate
+// calls go through advanceParticles, which carries the replay out.
 
 // What a scene does with its system each frame before simulating: sets the emitter and the
 // spawn level for scene time t. Called for every replayed frame too.
 using ParticleFramePrepare = void (*)(ParticleSystem& system, int32_t t, const void* context);
 
-// The scene's simulate: with a replay pending for this scene time, first the state is reset and
+// The scene's simulate: with system.replay pending for this scene time, first the state is reset and
 // the earlier frames of the shot are replayed (prepare, simulate), then prepare and simulate at
 // t as every frame does. Returns the steps run.
 int32_t advanceParticles(ParticleSystem& system, int32_t t, ParticleFramePrepare prepare,

@@ -6,9 +6,10 @@
 #include "gpu/draw.h"
 #include "gpu/program.h"
 #include "render/lights.h"
+#include "render/particles.h"
 #include "render/post.h"
 #include "render/queue.h"
-#include "shell/settings.h"
+#include "render/display_config.h"
 
 struct Scene;
 
@@ -26,6 +27,7 @@ struct SceneInit {
     const int32_t* pairA;
     const int32_t* pairB;
     int32_t framebufferA, framebufferB;
+    const ParticleReplay* particleReplay;  // the frame driver's fresh-start request
 };
 
 // A new heap object of the scene's own class (a stand-in until the class lands).

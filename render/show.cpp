@@ -44,6 +44,7 @@ Show* constructShow(GpuDevice* device) {
     arrayCreate(show->shots, kShotCount);
     show->currentShot = nullptr;
     show->reserved = 0;
+    show->particleReplay = ParticleReplay{};
     for (Scene*& s : show->scenes) s = nullptr;
     return show;
 }
@@ -118,7 +119,8 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
                             &show->spareColourA,
                             &show->spareColourB,
                             show->spareFramebufferA,
-                            show->spareFramebufferB};
+                            show->spareFramebufferB,
+                            &show->particleReplay};
     for (int32_t number : kInitialisationOrder) {
         initScene(number, show->scenes[sceneStorageIndex(number)], init);
         tickContent(nullptr);

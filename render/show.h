@@ -10,9 +10,10 @@
 #include "mesh/mesh.h"
 #include "render/frame.h"
 #include "render/lights.h"
+#include "render/particles.h"
 #include "render/post.h"
 #include "render/queue.h"
-#include "shell/settings.h"
+#include "render/display_config.h"
 
 struct Scene;
 
@@ -41,6 +42,7 @@ struct Show {
     Scene* scenes[kSceneCount];  // construction order: scenes 1, 5, 2, 7, 6, 4, 3
     GpuMesh quad;                // the full-screen quad of step 9
     DisplayConfig config;        // as handed to the build
+    ParticleReplay particleReplay;  // a fresh start asked for the next frame (requestFreshStart)
 };
 
 // Stores the device and sets up the empty records; creates no GPU object. The show lives on

@@ -44,6 +44,7 @@ uint32_t loopClock(void* user) {
 
 void loopRender(int32_t t, void* user) {
     auto* c = static_cast<LoopContext*>(user);
+    if (c->hooks->beforeRender) c->hooks->beforeRender(c->show, t, c->hooks->user);
     renderFrame(c->show, t);
     if (c->hooks->beforeSwap) c->hooks->beforeSwap(c->window, t, c->hooks->user);
 }
@@ -57,7 +58,7 @@ bool systemPump(DisplayWindow* window, void*) { return platformPumpMessages(wind
 }  // namespace
 
 ShellHooks systemShellHooks() {
-    return {systemSetup, systemClock, systemPump, nullptr, nullptr, true};
+    return {systemSetup, systemClock, systemPump, nullptr, nullptr, true, nullptr};
 }
 
 void chooseLaunchSettings(LaunchSettings* settings) {

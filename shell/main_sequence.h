@@ -6,6 +6,7 @@
 #include "shell/settings.h"
 
 struct DisplayWindow;
+struct Show;
 
 // What the frame loop calls, in this order per frame: pump (false: quit), clock, render, swap.
 struct FrameLoopCalls {
@@ -34,6 +35,9 @@ struct ShellHooks {
     // Start the soundtrack (the show). Off for offline frames and tests: the song would render
     // on its thread for nothing.
     bool audio;
+    // Before the frame at t is rendered (may be null): where a caller that jumps in time asks
+    // the frame driver for a fresh start (requestFreshStart).
+    void (*beforeRender)(Show* show, int32_t t, void* user);
 };
 
 // The show's own: settings from the setup dialog, the millisecond clock, the window pump,

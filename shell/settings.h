@@ -1,8 +1,10 @@
 // What the show is started with: the setup dialog's LaunchSettings and the DisplayConfig the
 // main sequence derives from them. Header-only and free of platform types (handles are opaque
-// pointers), so render/ and the setup window include it without linking the shell.
+// pointers), so the setup window and the tools include it without linking the shell.
 #pragma once
 #include <cstdint>
+
+#include "render/display_config.h"
 
 // Filled by the setup dialog; one heap record, reachable through gLaunchSettings while the
 // dialog's window procedure runs.
@@ -28,17 +30,6 @@ struct LaunchSettings {
 };
 
 extern LaunchSettings* gLaunchSettings;
-
-struct DisplayConfig {
-    int32_t renderWidth = 1280;
-    int32_t renderHeight = 720;
-    int32_t windowWidth = 1280;   // client area of the window
-    int32_t windowHeight = 720;
-    float aspectRatio = 16.0f / 9.0f;
-    uint8_t fullscreen = 1;
-    int32_t qualityUp = 2;        // up-scale factor of quality-dependent sizes
-    int32_t qualityDown = 1;      // down-scale divisor of quality-dependent sizes
-};
 
 // 2^(q-1) above "Medium", else 1.
 inline int32_t qualityUpFactor(int32_t quality) { return quality > 1 ? 1 << (quality - 1) : 1; }

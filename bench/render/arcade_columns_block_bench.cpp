@@ -61,9 +61,8 @@ void BM_ShotFrame(benchmark::State& state) {
     int32_t t = kShots[row][1];
     // The particle clock as a sequence started at the shot would have it; the first frame also
     // compiles the driver's shader variants. Neither is measured.
-    requestParticleReplay(t, 60);
+    requestFreshStart(show, t, 60);
     renderFrame(show, t);
-    clearParticleReplay();
     gl.glFinish();
     glRecorderStart();
     glRecorderClear();

@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
 
     for (int a = 4; a < argc; ++a) {
         const int32_t t = std::atoi(argv[a]);
-        requestParticleReplay(t, 60);
+        requestFreshStart(show, t, 60);
         renderFrame(show, t);
-        clearParticleReplay();
         gl.glFinish();
 
         gReal = gl;

@@ -81,7 +81,7 @@ void BM_TestSceneFrame(benchmark::State& state) {
         const SceneInit init = {&c, show->drawQueue, &show->programs, show->mainDepth,
                                 &show->shadowMaps, &show->volumetric, &show->quad, show->device,
                                 &show->spareColourA, &show->spareColourB, show->spareFramebufferA,
-                                show->spareFramebufferB};
+                                show->spareFramebufferB, &show->particleReplay};
         initTestScene(scene, init);
     }
     const RenderTarget target = {show->mainFramebuffer, 0, 0, c.renderWidth, c.renderHeight};

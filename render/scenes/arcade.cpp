@@ -26,7 +26,7 @@ ArcadeScene& initArcadeScene(ArcadeScene& s, const SceneInit& init) {
     s.shadowMoments = init.shadowMaps->moments;
     s.lights.shadowMaps = s.shadowMoments;
     s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p);
+    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
     s.arcadeMesh = &meshSlot(23);
     s.arcadeMaterial = SurfaceMaterial();
     setTextureSet(s.arcadeMaterial, 13);

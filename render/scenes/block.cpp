@@ -57,7 +57,7 @@ BlockScene& initBlockScene(BlockScene& s, const SceneInit& init) {
     s.shadowMoments = init.shadowMaps->moments;
     s.lights.shadowMaps = s.shadowMoments;
     s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p);
+    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
 
     s.blockMesh = &meshSlot(24);
     s.stoneMaterial = texturedMaterial(p, 16, 17, 7, 0.02f);

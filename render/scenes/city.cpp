@@ -28,7 +28,8 @@ CityScene& initCityScene(CityScene& s, const SceneInit& init) {
     s.moments = init.shadowMaps->moments;
     s.lights.shadowMaps = s.moments;
     s.volumetric = init.volumetric;
-    initParticles(s.particles, kCityParticleCapacity, init.device, *init.quad, programs);
+    initParticles(s.particles, kCityParticleCapacity, init.device, *init.quad, programs,
+                  init.particleReplay);
     return initCityContent(s, programs);
 }
 

@@ -39,7 +39,7 @@ ColumnsScene& initColumnsScene(ColumnsScene& s, const SceneInit& init) {
     s.shadowMoments = init.shadowMaps->moments;
     s.lights.shadowMaps = s.shadowMoments;
     s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p);
+    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
     s.noise = textureSetTexture(0, 0);
     s.blocksMesh = &meshSlot(33);
     s.columnMesh = &meshSlot(35);

@@ -24,7 +24,8 @@ void initDescentScene(DescentScene& s, const SceneInit& init) {
     s.moments = init.shadowMaps->moments;
     s.lights.shadowMaps = s.moments;
     s.volumetric = init.volumetric;
-    initParticles(s.particles, kDescentParticleCapacity, init.device, *init.quad, *init.programs);
+    initParticles(s.particles, kDescentParticleCapacity, init.device, *init.quad, *init.programs,
+                  init.particleReplay);
     trackConstruct(s.depthRamp);
     trackBuildRamp(s.depthRamp, 0.0f, -100.0f);
     initObjectGroup(s.group, *init.programs);

@@ -183,7 +183,7 @@ void initSurfaceScene(SurfaceScene& s, const SceneInit& init) {
     s.volumetric = init.volumetric;
     const ProgramSet& programs = *init.programs;
     initParticles(s.particles, kSurfaceParticleCapacity, init.device, *init.quad, programs,
-                  kBubbleSimulationSlot, kBubbleDrawSlot);
+                  init.particleReplay, kBubbleSimulationSlot, kBubbleDrawSlot);
     // Bubbles of one to three pixels at 1280 x 720 from the shots' cameras; at 0.08 the
     // released cloud merged into one opaque white ball in front of the sinking group.
     s.particles.radius = 0.05f;

@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
     std::printf("shot\tshow_ms\tframe_ms\tgl_calls\tqueued\n");
     for (int i = 5; i < argc; ++i) {
         const int32_t t = std::atoi(argv[i]);
-        requestParticleReplay(t, 60);
+        requestFreshStart(show, t, 60);
         renderFrame(show, t);
-        clearParticleReplay();
         const std::vector<uint8_t> pixels = readWindow(device, w, h);
         std::string error;
         if (!writePngBottomUp(out + "_" + std::to_string(t) + ".png", w, h, pixels.data(), &error))

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         const Shot& s = show->shots.items[shot];
         const char* colon = std::strchr(argv[a], ':');
         const int32_t sceneTime = colon ? std::atoi(colon + 1) : s.sceneOffset + (t - s.start);
-        if (replay) requestParticleReplay(t, std::atoi(replay));
+        if (replay) requestFreshStart(show, t, std::atoi(replay));
         // The scene as renderFrame calls it, then the post chain, each counted.
         show->currentShot = show->shots.items + shot;
         show->camera = evaluateShotCamera(s, t - s.start);
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         glRecorderStop();
         gl.glFinish();
         const double ms = (seconds() - start) * 1000.0;
-        if (replay) clearParticleReplay();
+        if (replay) endFreshStart(show);
         int32_t items = show->drawQueue->count;
         if (s.scene == rising) {  // its queue ends with the pools; count the solid items too
             const int32_t pools = items;

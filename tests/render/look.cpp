@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const SceneInit init = {&c, show->drawQueue, &show->programs, show->mainDepth,
                             &show->shadowMaps, &show->volumetric, &show->quad, device,
                             &show->spareColourA, &show->spareColourB, show->spareFramebufferA,
-                            show->spareFramebufferB};
+                            show->spareFramebufferB, &show->particleReplay};
     initTestScene(scene, init);
     const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
     const CameraState camera = testCamera();

@@ -32,13 +32,14 @@ protected:
         static ParticleSystem* bubbles = nullptr;
         if (!motes) {
             motes = new ParticleSystem();
-            initParticles(*motes, kCapacity, device, show->quad, show->programs);
+            initParticles(*motes, kCapacity, device, show->quad, show->programs, nullptr);
             bubbles = new ParticleSystem();
-            initParticles(*bubbles, kCapacity, device, show->quad, show->programs,
+            initParticles(*bubbles, kCapacity, device, show->quad, show->programs, nullptr,
                           kBubbleSimulationSlot, kBubbleDrawSlot);
         }
         this->motes = motes;
         this->bubbles = bubbles;
+        motes->replay = bubbles->replay = &replay;
         resetParticles(*motes);
         resetParticles(*bubbles);
         setEmitter(*motes, {0.0f, 0.0f, 0.0f}, {16.0f, 16.0f, 32.0f});
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         glRecorderStop();
-        clearParticleReplay();
+        motes->replay = bubbles->replay = nullptr;
     }
 
     std::vector<Particle> state(const ParticleSystem& s) const {
@@ -73,6 +74,7 @@ protected:
     Show* show = nullptr;
     ParticleSystem* motes = nullptr;
     ParticleSystem* bubbles = nullptr;
+    ParticleReplay replay = {};  // what the frame driver would ask of the systems
 };
 
 TEST_F(Particles, InitialisationSizesTheStateAndKeepsTheClockAtZero) {
@@ -91,7 +93,7 @@ TEST_F(Particles, InitialisationSizesTheStateAndKeepsTheClockAtZero) {
     EXPECT_EQ(bubbles->draw.colourProgram, show->programs.programs[11]);
     // A partial last row still counts as a row.
     ParticleSystem odd;
-    initParticles(odd, 513, device, show->quad, show->programs);
+    initParticles(odd, 513, device, show->quad, show->programs, nullptr);
     EXPECT_EQ(odd.rows, 2);
 }
 
@@ -285,9 +287,9 @@ TEST_F(Particles, AReplayedFrameEqualsTheSameFrameOfASequenceStartedAtItsShot) {
         const std::vector<Particle> sequence = state(s);
         // The same system left somewhere else, then the single frame at t.
         for (int32_t u = 3000; u < 3200; u += 16) advanceParticles(s, u, c.prepare, nullptr);
-        requestParticleReplay(t, c.fps);
+        replay = freshStartReplay(show->shots, t, c.fps);
         advanceParticles(s, t, c.prepare, nullptr);
-        clearParticleReplay();
+        replay.pending = false;
         EXPECT_EQ(s.lastTime, clock);
         const std::vector<Particle> single = state(s);
         ASSERT_EQ(single.size(), sequence.size());
@@ -299,9 +301,40 @@ TEST_F(Particles, WithoutAReplayTheStateCarriesOn) {
     for (int32_t u = 0; u <= 320; u += 16) advanceParticles(*motes, u, moteFrame, nullptr);
     const int32_t clock = motes->lastTime;
     // A request for another time does not touch this frame.
-    requestParticleReplay(5000, 60);
+    replay = freshStartReplay(show->shots, 5000, 60);
     EXPECT_EQ(advanceParticles(*motes, 336, moteFrame, nullptr), 1);
     EXPECT_EQ(motes->lastTime, clock + 16);
+}
+
+TEST_F(Particles, TheFrameDriverAsksForAFreshStartOfTheFramesShotForOneFrame) {
+    struct Case {
+        const char* what;
+        int32_t showTime, fps;
+        ParticleReplay expected;
+    };
+    const Case cases[] = {
+        {"first shot", 1000, 25, {true, 1000, 1000, 0, 0, 25}},
+        // Shot 2 starts at 29400 with its scene at 30000.
+        {"a shot whose scene time runs ahead", 30000, 60, {true, 30600, 30000, 29400, 30000, 60}},
+        {"no rate given: 60", 30000, 0, {true, 30600, 30000, 29400, 30000, 60}},
+        // Past the end the last shot (210900, scene 100000) goes on.
+        {"past the end", 240000, 30, {true, 129100, 240000, 210900, 100000, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParticleReplay r = freshStartReplay(show->shots, c.showTime, c.fps);
+        EXPECT_EQ(r.pending, c.expected.pending);
+        EXPECT_EQ(r.sceneTime, c.expected.sceneTime);
+        EXPECT_EQ(r.showTime, c.expected.showTime);
+        EXPECT_EQ(r.shotStart, c.expected.shotStart);
+        EXPECT_EQ(r.shotSceneStart, c.expected.shotSceneStart);
+        EXPECT_EQ(r.fps, c.expected.fps);
+    }
+    // The request lives in the show for the next frame only, whatever that frame's time.
+    requestFreshStart(show, 30000, 60);
+    EXPECT_TRUE(show->particleReplay.pending);
+    renderFrame(show, 31000);
+    EXPECT_FALSE(show->particleReplay.pending);
 }
 
 }  // namespace

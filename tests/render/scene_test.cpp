@@ -38,7 +38,8 @@ protected:
                                     &show->spareColourA,
                                     &show->spareColourB,
                                     show->spareFramebufferA,
-                                    show->spareFramebufferB};
+                                    show->spareFramebufferB,
+                                    &show->particleReplay};
             initTestScene(*shared, init);
         }
         scene = shared;

@@ -10,9 +10,8 @@
 
 Frame renderShowFrame(int32_t t, bool replay) {
     BuiltShow& b = builtShow();
-    if (replay) requestParticleReplay(t, 60);
+    if (replay) requestFreshStart(b.show, t, 60);
     renderFrame(b.show, t);
-    clearParticleReplay();
     Frame f;
     f.scene = readSceneColour();
     f.window = readPixels(b.device, -1, kTestWidth, kTestHeight);

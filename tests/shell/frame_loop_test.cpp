@@ -106,7 +106,7 @@ void seqBeforeSwap(DisplayWindow*, int32_t t, void* u) {
 TEST(MainSequence, SetupClosedCreatesNothingAndReturns0) {
     SequenceRun r;
     r.accept = false;
-    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false};
+    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false, nullptr};
     EXPECT_EQ(runMainSequence(&hooks), 0);
     EXPECT_EQ(r.nextTime, 0u) << "no clock read";
     EXPECT_EQ(r.pumped, 0) << "no window pumped";
@@ -117,7 +117,7 @@ TEST(MainSequence, SetupClosedCreatesNothingAndReturns0) {
 TEST(MainSequence, PlaysFromTheStartTimeUntilTheEnd) {
     SequenceRun r;
     r.times = {500, 500, 1500, 500 + 235000, 500 + 235001};
-    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false};
+    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false, nullptr};
     EXPECT_EQ(runMainSequence(&hooks), 0);
     EXPECT_EQ(r.presented, (std::vector<int32_t>{0, 1000, 235000}));
 }
@@ -126,7 +126,7 @@ TEST(MainSequence, QuitEndsThePlayback) {
     SequenceRun r;
     r.times = {0, 10, 20, 30};
     r.pumps = 2;
-    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false};
+    const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false, nullptr};
     EXPECT_EQ(runMainSequence(&hooks), 0);
     EXPECT_EQ(r.presented, (std::vector<int32_t>{10, 20}));
 }

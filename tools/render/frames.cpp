@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "render/particles.h"
+#include "render/frame.h"
 #include "shell/main_sequence.h"
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
@@ -34,10 +34,13 @@ uint32_t frameClock(void* u) {
         r->started = true;
         return kStart;
     }
-    // A single frame, or the first of a sequence, is the frame of a sequence begun at its shot.
-    if (!r->options->haveRange || r->next == 0)
-        requestParticleReplay(r->times[r->next], r->options->fps);
     return kStart + uint32_t(r->times[r->next]);
+}
+
+// A single frame, or the first of a sequence, is the frame of a sequence begun at its shot.
+void frameBeforeRender(Show* show, int32_t t, void* u) {
+    auto* r = static_cast<FrameRun*>(u);
+    if (!r->options->haveRange || r->next == 0) requestFreshStart(show, t, r->options->fps);
 }
 
 bool framePump(DisplayWindow* window, void* u) {
@@ -48,7 +51,6 @@ bool framePump(DisplayWindow* window, void* u) {
 
 void frameBeforeSwap(DisplayWindow*, int32_t t, void* u) {
     auto* r = static_cast<FrameRun*>(u);
-    clearParticleReplay();
     const int index = int(r->next++);
     const std::string path = expandPattern(r->options->out, t, index);
     std::string error;
@@ -64,7 +66,8 @@ void frameBeforeSwap(DisplayWindow*, int32_t t, void* u) {
 
 int renderFrames(const RenderOptions& options) {
     FrameRun run{&options, frameTimes(options)};
-    const ShellHooks hooks{frameSetup, frameClock, framePump, frameBeforeSwap, &run, false};
+    const ShellHooks hooks{frameSetup, frameClock, framePump, frameBeforeSwap,
+                           &run, false, frameBeforeRender};
     runMainSequence(&hooks);
     if (run.failed) return 1;
     std::fprintf(stderr, "noctil-render: %d frame%s written\n", run.written, run.written == 1 ? "" : "s");

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "render/particles.h"
+#include "render/frame.h"
 #include "shell/main_sequence.h"
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
@@ -350,9 +350,13 @@ uint32_t videoClock(void* u) {
         r->started = true;
         return kStart;
     }
-    // The first frame is the frame of a sequence begun at its shot.
-    if (r->next == 0) requestParticleReplay(r->times[0], r->options->fps);
     return kStart + uint32_t(r->times[r->next]);
+}
+
+// The first frame is the frame of a sequence begun at its shot.
+void videoBeforeRender(Show* show, int32_t t, void* u) {
+    auto* r = static_cast<VideoRun*>(u);
+    if (r->next == 0) requestFreshStart(show, t, r->options->fps);
 }
 
 bool videoPump(DisplayWindow* window, void* u) {
@@ -363,7 +367,6 @@ bool videoPump(DisplayWindow* window, void* u) {
 
 void videoBeforeSwap(DisplayWindow*, int32_t, void* u) {
     auto* r = static_cast<VideoRun*>(u);
-    clearParticleReplay();
     const int w = r->plan->width, h = r->plan->height;
     readWindowPixels(w, h, &r->rgba);
     // GL gives RGBA bottom row first; the pipe takes RGB top row first.
@@ -483,7 +486,8 @@ int renderVideo(const RenderOptions& options) {
     run.times = frameTimes(options);
     run.pipeFd = fds[1];
     run.progress.tty = isatty(2) != 0;
-    const ShellHooks hooks{videoSetup, videoClock, videoPump, videoBeforeSwap, &run, false};
+    const ShellHooks hooks{videoSetup, videoClock, videoPump, videoBeforeSwap,
+                           &run, false, videoBeforeRender};
     runMainSequence(&hooks);
     const double frameSeconds = run.next > 0 ? secondsSince(run.progress.start) : 0.0;
     close(run.pipeFd);

@@ -1,0 +1,2 @@
+// Wrong: core sees the operating system.
+#include <windows.h>

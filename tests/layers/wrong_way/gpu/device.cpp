@@ -1,0 +1,3 @@
+// Right: the platform floor.
+#include "platform/platform.h"
+#include "core/math.h"
