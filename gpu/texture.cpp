@@ -27,9 +27,15 @@ const TextureFormat kTextureFormats[kTextureFormatCount] = {
 
 const TextureSampling kSamplingGenerated = {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 8.0f,
                                             GL_REPEAT,               GL_REPEAT, GL_REPEAT};
-const TextureSampling kSamplingRenderTarget = {GL_LINEAR,        GL_LINEAR,        1.0f,
-                                               GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER,
-                                               GL_CLAMP_TO_BORDER};
+// Full-screen images clamp to their edge texel: blur, streak and antialias taps that reach past
+// the edge would otherwise fetch the black border and darken the picture's outer pixels.
+const TextureSampling kSamplingRenderTarget = {GL_LINEAR,       GL_LINEAR,       1.0f,
+                                               GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                                               GL_CLAMP_TO_EDGE};
+// Shadow maps keep the black border: lookups outside a light's frustum rely on it.
+const TextureSampling kSamplingShadowMap = {GL_LINEAR,         GL_LINEAR,         1.0f,
+                                            GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER,
+                                            GL_CLAMP_TO_BORDER};
 
 int32_t newTexture(GpuDevice* device) {
     Texture entry = {};
@@ -79,6 +85,11 @@ int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t heig
                                   int32_t format) {
     return defineTexture(device, newTexture(device), width, height, format, nullptr,
                          kSamplingRenderTarget);
+}
+
+int32_t createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format) {
+    return defineTexture(device, newTexture(device), size, size, format, nullptr,
+                         kSamplingShadowMap);
 }
 
 int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count) {

@@ -32,7 +32,8 @@ struct TextureSampling {
     GLenum wrapT;
 };
 extern const TextureSampling kSamplingGenerated;     // mipmapped, repeating, anisotropy 8
-extern const TextureSampling kSamplingRenderTarget;  // linear, clamped to the border
+extern const TextureSampling kSamplingRenderTarget;  // linear, clamped to the edge texel
+extern const TextureSampling kSamplingShadowMap;     // linear, clamped to the black border
 
 // Where a draw or clear goes: framebuffer index (-1 = the window) and the viewport.
 struct RenderTarget {
@@ -54,6 +55,8 @@ int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t h
 // New texture defined without pixels with the render-target sampling.
 int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
                                   int32_t format);
+// The same, square, with the shadow-map sampling (the border stays black).
+int32_t createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format);
 // Framebuffer of `count` textures; colour attachments are numbered by list position. The new
 // framebuffer stays bound (and cached).
 int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count);

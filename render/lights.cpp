@@ -8,10 +8,10 @@
 ShadowMaps& initShadowMaps(ShadowMaps& maps, GpuDevice* device, int32_t size,
                            const ProgramSet& programs, const GpuMesh& quad) {
     maps.size = size;
-    maps.blurTemp = createRenderTargetTexture(device, size, size, kFormatRg32f);
+    maps.blurTemp = createShadowMapTexture(device, size, kFormatRg32f);
     for (int i = 0; i < kLightCount; ++i) {
-        maps.moments[i] = createRenderTargetTexture(device, size, size, kFormatRg32f);
-        maps.depth[i] = createRenderTargetTexture(device, size, size, kFormatDepth);
+        maps.moments[i] = createShadowMapTexture(device, size, kFormatRg32f);
+        maps.depth[i] = createShadowMapTexture(device, size, kFormatDepth);
         const int32_t textures[2] = {maps.moments[i], maps.depth[i]};
         maps.framebuffer[i] = createFramebuffer(device, textures, 2);
         initBlurChain(maps.blur[i], device, size, size, quad, programs.programs[1], maps.moments[i],

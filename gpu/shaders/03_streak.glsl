@@ -10,6 +10,13 @@ uniform sampler2D t_; // second input (backward side)
 uniform vec2 _m;      // one texel along the streak
 uniform vec3 q_;      // tint
 uniform int _S;       // level
+// A tap past the image's edge reads the picture mirrored at that edge: the border would darken
+// the outer pixels, and repeating the edge texel would carry a bright edge across the frame
+// (the longest taps reach three widths past it).
+vec2 mirrored(vec2 uv)
+{
+    return 1.0 - abs(1.0 - mod(uv, 2.0));
+}
 void main()
 {
     int k = abs(_S);
@@ -17,8 +24,8 @@ void main()
     vec3 forward = vec3(0.0), backward = vec3(0.0), total = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         vec3 w = pow(q_, vec3(0.25 * c * float(i)));
-        forward += w * texture(s_, _x + c * float(i) * _m).rgb;
-        backward += w * texture(t_, _x - c * float(i) * _m).rgb;
+        forward += w * texture(s_, mirrored(_x + c * float(i) * _m)).rgb;
+        backward += w * texture(t_, mirrored(_x - c * float(i) * _m)).rgb;
         total += w;
     }
     forward /= total;

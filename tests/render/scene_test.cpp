@@ -229,4 +229,30 @@ TEST_F(TestSceneFrames, PostChainFadesAntialiasesAndVignettes) {
     EXPECT_LT(corner, centre - 5.0);
 }
 
+// Every pass that reads a full-screen image past its edge reads the edge texel, so the outer
+// rows and columns of a flat bright frame match their neighbours (a black border would darken
+// them through the bloom, the streaks and the antialias taps).
+TEST_F(TestSceneFrames, EdgesOfAFlatFrameMatchTheirNeighbours) {
+    const float v = 0.3f;
+    clearTarget(device, mainTarget(), v, v, v);
+    const Vec3 one = {1, 1, 1}, half = {0.5f, 0.5f, 0.5f}, zero = {0, 0, 0};
+    runPostChain(show->post, 20000, show->mainColour, one, half, half, one, zero, one, one);
+    const auto shown = readPixels(device, -1, kTestWidth, kTestHeight);
+    const int32_t w = kTestWidth, h = kTestHeight;
+    // Means over a whole line cancel the dither; the vignette falls smoothly towards the edge,
+    // so the edge line continues the straight line through the next two.
+    struct Line { const char* name; int32_t x0, y0, x1, y1, dx, dy; };
+    const Line lines[] = {{"left", 0, 0, 1, h, 1, 0},   {"right", w - 1, 0, w, h, -1, 0},
+                          {"bottom", 0, 0, w, 1, 0, 1}, {"top", 0, h - 1, w, h, 0, -1}};
+    for (const Line& l : lines) {
+        auto lineMean = [&](int32_t k) {
+            return regionMean(shown, w, l.x0 + k * l.dx, l.y0 + k * l.dy, l.x1 + k * l.dx,
+                              l.y1 + k * l.dy);
+        };
+        const double edge = lineMean(0), next = lineMean(1), after = lineMean(2);
+        EXPECT_GT(next, 60.0) << l.name;
+        EXPECT_NEAR(edge, 2.0 * next - after, 1.0) << l.name;
+    }
+}
+
 }  // namespace
