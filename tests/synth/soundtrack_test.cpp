@@ -1,5 +1,5 @@
 // The show's soundtrack (synth/assets/show.patch and show.song): the show links exactly these
-// sources, the form follows the picture's cuts, and passages render finite, identically twice and
+// sources, every cut of the shot list is struck, and passages render finite, identically twice and
 // within the level bounds. The whole song takes about a minute to render, so the renders here
 // are excerpts cut out of the song at a section start.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "synth/assets.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
+#include "tests/synth/shot_cuts.h"
 #include "tools/synth/patch_compiler.h"
 #include "tools/synth/song_compiler.h"
 
@@ -66,6 +67,10 @@ std::vector<Event> events(const std::vector<uint8_t>& decoded) {
     }
     return out;
 }
+
+bool isNoteOn(const Event& e) { return ((e.header >> 24) & 15) == kEventNoteOn; }
+int channelOf(const Event& e) { return int(e.header >> 28); }
+double eventMs(const Event& e) { return double(e.tick) * kFramesPerTick * 1000.0 / kSampleRate; }
 
 // A coded song that plays the decoded song from engine tick `from` for `frames` frames:
 // later events move to the front, each controller keeps its last earlier value at tick 0,
@@ -217,6 +222,66 @@ TEST(SoundtrackSections, MisusedSectionsAreRefused) {
     }
 }
 
+// Cuts and syncs pin musical positions to show times; the tempo bends between them.
+TEST(SoundtrackCuts, PinPositionsToShowTimesAndBendTheTempoBetween) {
+    SongResult r;
+    AssetError e;
+    ASSERT_TRUE(compileSong(R"(
+tempo 120
+resolution 4
+cut 0 1:1
+cut 2100 2:1
+sync 4000 3:1
+length 5:1
+channel 0
+  1:3 C4 1
+  2:1 D4 1
+  2:3 E4 1
+  4:1 F4 1
+end
+)", "t.song", &r, &e)) << e.text();
+    ASSERT_EQ(r.anchors.size(), 3u);
+    EXPECT_TRUE(r.anchors[0].cut);
+    EXPECT_TRUE(r.anchors[1].cut);
+    EXPECT_FALSE(r.anchors[2].cut);
+    EXPECT_EQ(r.anchors[1].ms, 2100);
+    EXPECT_EQ(r.anchors[1].tick, 16);
+    EXPECT_EQ(r.anchors[1].frame, 92610);
+    EXPECT_EQ(r.totalFrames, 8 * kSampleRate);  // the song's own tempo after the last anchor
+    std::vector<uint8_t> d = r.bytes;
+    decodeSong(d.data());
+    std::vector<double> onMs;
+    for (const Event& ev : events(d))
+        if (isNoteOn(ev)) onMs.push_back(eventMs(ev));
+    // Halfway through the first stretch, on both anchors, halfway through the second, and a
+    // bar at 120 bpm after the last.
+    const double want[] = {1050, 2100, 3050, 6000};
+    ASSERT_EQ(onMs.size(), std::size(want));
+    for (size_t i = 0; i < onMs.size(); ++i) EXPECT_NEAR(onMs[i], want[i], 0.8) << i;
+}
+
+TEST(SoundtrackCuts, MisplacedCutsAreRefused) {
+    struct Bad {
+        const char* body;
+        const char* cause;
+    };
+    const Bad cases[] = {
+        {"cut 2000 2:1\ncut 1900 3:1\nlength 5\n", "must come after"},
+        {"cut 2000 2:1\nsync 3000 2:1\nlength 5\n", "must come after"},
+        {"cut 500 2:1\nlength 5\n", "bends the tempo to 480 bpm"},
+        {"cut 2:1\nlength 5\n", "expected: cut MS"},
+        {"sync -5 2:1\nlength 5\n", "expected: sync MS"},
+        {"cut 2000 verse\nlength 5\n", "not a section declared above"},
+        {"cut 16000 9:1\nlength 5\n", "at or after the song's length"},
+    };
+    for (const Bad& c : cases) {
+        SongResult r;
+        AssetError e;
+        EXPECT_FALSE(compileSong(std::string("tempo 120\n") + c.body, "t.song", &r, &e)) << c.body;
+        EXPECT_NE(e.cause.find(c.cause), std::string::npos) << e.text();
+    }
+}
+
 TEST(Soundtrack, TheShowLinksTheSourcesInSynthAssets) {
     const Sources& s = sources();
     ASSERT_FALSE(s.patch.words.empty());
@@ -231,43 +296,85 @@ TEST(Soundtrack, TheShowLinksTheSourcesInSynthAssets) {
     EXPECT_LE(s.patch.deferredBound, uint64_t(kDeferredCapacity));
 }
 
-TEST(Soundtrack, SectionsStartWithinOneBeatOfThePicturesCuts) {
-    struct Cut {
-        const char* section;
-        int ms;
-    };
-    const Cut cuts[] = {{"surface", 0},      {"descent", 51200},  {"arcade", 58600},    {"columns", 80600},
-                        {"city", 95100},     {"interior", 124300}, {"fall", 163000},     {"interior2", 170000},
-                        {"city2", 173900},   {"interior3", 179900}, {"city3", 183400},   {"climax", 188400},
-                        {"fade", 226304}};
-    const std::vector<SongSection>& sections = sources().song.sections;
-    ASSERT_EQ(sections.size(), std::size(cuts));
-    double beatMs = 60000.0 / sources().song.tempo;
-    std::vector<Event> all = events(sources().decoded);
-    for (size_t i = 0; i < sections.size(); ++i) {
-        EXPECT_EQ(sections[i].name, cuts[i].section);
-        double ms = sections[i].frame * 1000.0 / kSampleRate;
-        EXPECT_LE(std::fabs(ms - cuts[i].ms), beatMs) << cuts[i].section << " starts at " << ms << " ms";
-        // Something starts on the cut: the change is heard there.
-        uint32_t tick = uint32_t(std::llround(double(sections[i].frame) / kFramesPerTick));
-        bool starts = false;
-        for (const Event& e : all) starts |= ((e.header >> 24) & 15) == kEventNoteOn && e.tick + 1 >= tick && e.tick <= tick + 1;
-        EXPECT_TRUE(starts) << "no note starts at " << cuts[i].section;
+// Notes that are struck and heard through the mix (show.patch's key ranges): kick, snare, clap
+// and crash, toms and booms, impacts, bass and lead; hats, pads, bells and voices do not count.
+bool isStrike(const Event& e) {
+    if (!isNoteOn(e) || e.velocity < 64) return false;
+    int note = e.data;
+    switch (channelOf(e)) {
+        case 0: case 1: case 5: case 9: return true;
+        case 2: return (note >= 38 && note <= 40) || (note >= 49 && note <= 51);  // snare, clap; crash
+        case 7: return note <= 23;
+        default: return false;
     }
 }
 
-TEST(Soundtrack, EventsLieOnTheSixteenthGridAndNotesStartWhileTheShowRuns) {
+TEST(Soundtrack, EveryCutOfTheShotListIsMarkedAndStruckWithinTenMilliseconds) {
+    const std::vector<int32_t> cuts = shotListCuts();
+    ASSERT_EQ(cuts.size(), 34u);
+    std::vector<int32_t> marked;
+    for (const SongAnchor& a : sources().song.anchors)
+        if (a.cut) marked.push_back(a.ms);
+    EXPECT_EQ(marked, cuts) << "the song's cut lines and the shot list disagree";
+    std::vector<Event> all = events(sources().decoded);
+    for (size_t i = 1; i < cuts.size(); ++i) {
+        double nearest = 1e9;
+        for (const Event& e : all)
+            if (isStrike(e) && std::fabs(eventMs(e) - cuts[i]) < std::fabs(nearest)) nearest = eventMs(e) - cuts[i];
+        EXPECT_LE(std::fabs(nearest), 10.0) << "cut " << i << " at " << cuts[i] << " ms: nearest strike " << nearest << " ms away";
+    }
+}
+
+// Crashes and risers mark a change: a crash starts and a riser ends on a cut (or on the fade).
+TEST(Soundtrack, CrashesStartAndRisersEndOnTheCuts) {
+    std::vector<double> marks;
+    for (const SongAnchor& a : sources().song.anchors) marks.push_back(a.ms);
+    auto nearMark = [&](double ms) {
+        for (double m : marks)
+            if (std::fabs(ms - m) <= 10.0) return true;
+        return false;
+    };
+    int crashes = 0, risers = 0;
+    for (const Event& e : events(sources().decoded)) {
+        bool crash = channelOf(e) == 2 && isNoteOn(e) && e.data >= 49 && e.data <= 51;
+        bool riserEnd = channelOf(e) == 7 && ((e.header >> 24) & 15) == kEventNoteOff && e.data >= 60 && e.data <= 119;
+        if (crash) ++crashes;
+        if (riserEnd) ++risers;
+        if (crash || riserEnd) EXPECT_TRUE(nearMark(eventMs(e))) << (crash ? "crash at " : "riser ends at ") << eventMs(e) << " ms";
+    }
+    EXPECT_GT(crashes, 10);
+    EXPECT_GT(risers, 4);
+}
+
+// Sections start on cuts, and between two anchors of the tempo map every event sits on that
+// stretch's sixteenth grid.
+TEST(Soundtrack, SectionsStartOnCutsAndEventsLieOnTheBentSixteenthGrid) {
     const Sources& s = sources();
-    double sixteenth = 60.0 * kSampleRate / (s.song.tempo * 4);
+    const std::vector<SongAnchor>& anchors = s.song.anchors;
+    ASSERT_GT(anchors.size(), 2u);
+    for (const SongSection& sec : s.song.sections) {
+        bool onAnchor = false;
+        for (const SongAnchor& a : anchors) onAnchor |= a.tick == sec.tick;
+        EXPECT_TRUE(onAnchor) << sec.name << " does not start on a cut";
+    }
+    // The song is written in sixteenths; the compiler's tick is one of them.
+    ASSERT_EQ(s.song.resolution, 4);
     std::vector<Event> all = events(s.decoded);
     ASSERT_GT(all.size(), 1000u);
     uint32_t lastOn = 0;
     for (const Event& e : all) {
         double frame = double(e.tick) * kFramesPerTick;
-        double offGrid = std::fabs(frame - std::round(frame / sixteenth) * sixteenth);
+        size_t i = 0;
+        while (i + 1 < anchors.size() && double(anchors[i + 1].frame) <= frame + kFramesPerTick) ++i;
+        const SongAnchor& a = anchors[i];
+        // After the last anchor the song's own tempo runs on.
+        double sixteenth = i + 1 < anchors.size()
+            ? double(anchors[i + 1].frame - a.frame) / double(anchors[i + 1].tick - a.tick)
+            : 60.0 * kSampleRate / (s.song.tempo * s.song.resolution);
+        double offGrid = std::fabs(frame - a.frame - std::round((frame - a.frame) / sixteenth) * sixteenth);
         // The compiler rounds each event to the nearest 64-frame engine tick.
         EXPECT_LE(offGrid, kFramesPerTick) << "event at frame " << frame;
-        if (((e.header >> 24) & 15) == kEventNoteOn) lastOn = std::max(lastOn, e.tick);
+        if (isNoteOn(e)) lastOn = std::max(lastOn, e.tick);
     }
     EXPECT_LT(double(lastOn) * kFramesPerTick / kSampleRate, 235.0);
 }

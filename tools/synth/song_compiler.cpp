@@ -168,6 +168,32 @@ private:
                     if (x.name == sec.name) return fail(L.number, "section '" + sec.name + "' is already declared");
                 if (!parsePosition(L.tokens[2], &sec.tick, L.number, true)) return false;
                 sections_.push_back(sec);
+            } else if (k == "cut" || k == "sync") {
+                // cut MS POSITION: POSITION sounds exactly at MS ms of show time. The tempo
+                // between neighbouring anchors bends so that both land on their times; sync does
+                // the same without marking a picture cut.
+                long long ms;
+                Anchor a;
+                if (L.tokens.size() != 3 || !parseInteger(L.tokens[1], &ms) || ms < 0 || ms > 40000000)
+                    return fail(L.number, "expected: " + k + " MS BAR[:BEAT[:TICK]] (MS show time in ms)");
+                if (!parsePosition(L.tokens[2], &a.tick, L.number, true)) return false;
+                a.ms = int32_t(ms);
+                a.frame = double(ms) * 44.1;
+                a.line = L.number;
+                a.cut = k == "cut";
+                const Anchor& before = anchors_.back();
+                if (a.tick == 0 && ms == 0) {
+                    anchors_.front().cut |= a.cut;  // the song's start is already anchored
+                    anchors_.front().line = a.line;
+                    continue;
+                }
+                if (a.tick <= before.tick || a.frame <= before.frame)
+                    return fail(L.number, k + " must come after the one before it in both music and time");
+                double bpm = double(a.tick - before.tick) / double(resolution_) * 60.0 * 44100.0 / (a.frame - before.frame);
+                if (bpm < tempo_ * 0.75 || bpm > tempo_ * 1.25)
+                    return fail(L.number, k + " bends the tempo to " + std::to_string(int(std::lround(bpm))) +
+                                              " bpm, more than a quarter away from the song's tempo");
+                anchors_.push_back(a);
             } else if (k == "phrase") {
                 Phrase p;
                 if (L.tokens.size() < 2 || !isIdentifier(L.tokens[1])) return fail(L.number, "expected: phrase NAME [bars=N]");
@@ -341,13 +367,26 @@ private:
         return true;
     }
 
+    // Frames of a stretch of musical ticks at the song's own tempo.
     double songFrames(int64_t musical) const {
         return double(musical) * 60.0 * 44100.0 / (double(tempo_) * resolution_);
     }
 
+    // The tempo map: straight lines between the anchors (the start and every cut or sync), the
+    // song's tempo after the last one.
+    double framesAt(int64_t musical) const {
+        size_t i = 0;
+        while (i + 1 < anchors_.size() && anchors_[i + 1].tick <= musical) ++i;
+        const Anchor& a = anchors_[i];
+        if (i + 1 == anchors_.size())
+            return a.frame + songFrames(musical - a.tick);
+        const Anchor& b = anchors_[i + 1];
+        return a.frame + (b.frame - a.frame) * double(musical - a.tick) / double(b.tick - a.tick);
+    }
+
     // Musical ticks are below twice the song's length here, so the result fits.
     uint32_t engineTick(int64_t musical) const {
-        double frames = double(musical) * 60.0 * 44100.0 / (double(tempo_) * resolution_);
+        double frames = framesAt(musical);
         return uint32_t(std::llround(std::floor(frames / kFramesPerTick + 0.5)));
     }
 
@@ -359,7 +398,10 @@ private:
         }
         for (const SongSection& sec : sections_)
             if (sec.tick > length_) return fail(sec.line, "section '" + sec.name + "' starts after the song's length");
-        int32_t total = int32_t(std::llround(songFrames(length_)));
+        // Cuts may bend the tempo: the length check at its line used the song's own tempo.
+        double totalFrames = framesAt(length_);
+        if (totalFrames > kMaxSongFrames) return fail(lengthLine_, "the song is longer than the frame counter allows");
+        int32_t total = int32_t(std::llround(totalFrames));
         uint32_t endTick = engineTick(length_);
 
         struct Timed {
@@ -468,8 +510,13 @@ private:
         out->blocks = blocks;
         out->lastEventTick = lastTick;
         out->sections = sections_;
-        for (SongSection& sec : out->sections)
-            sec.frame = std::llround(double(sec.tick) * 60.0 * 44100.0 / (double(tempo_) * resolution_));
+        for (SongSection& sec : out->sections) sec.frame = std::llround(framesAt(sec.tick));
+        out->anchors.clear();
+        for (const Anchor& a : anchors_) {
+            if (a.tick >= length_) return fail(a.line, "cut or sync at or after the song's length (line " + std::to_string(lengthLine_) + ")");
+            out->anchors.push_back({a.ms, a.tick, std::llround(a.frame), a.line, a.cut});
+        }
+        out->resolution = resolution_;
         return true;
     }
 
@@ -483,6 +530,14 @@ private:
     int lengthLine_ = 0;
     std::map<std::string, Phrase> phrases_;
     std::vector<SongSection> sections_;
+    struct Anchor {
+        int64_t tick = 0;    // musical ticks
+        double frame = 0;    // show time in frames
+        int32_t ms = 0;
+        int line = 0;
+        bool cut = false;
+    };
+    std::vector<Anchor> anchors_ = {Anchor{}};  // the song's start, then cuts and syncs in order
     std::vector<std::pair<int, std::vector<SourceLine>>> channelBodies_;
     int order_ = 0;
 };

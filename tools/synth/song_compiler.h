@@ -15,6 +15,16 @@ struct SongSection {
     int line = 0;
 };
 
+// A point of the tempo map (`cut MS POSITION` or `sync MS POSITION`): the musical position
+// that sounds exactly at show time MS. Cuts mark the picture's cuts.
+struct SongAnchor {
+    int32_t ms = 0;
+    int64_t tick = 0;   // musical ticks
+    int64_t frame = 0;  // MS in frames, rounded
+    int line = 0;
+    bool cut = false;
+};
+
 struct SongResult {
     std::vector<uint8_t> bytes;  // header, coded block list, end marker
     float tempo = 0;
@@ -24,6 +34,8 @@ struct SongResult {
     int blocks = 0;
     uint32_t lastEventTick = 0;
     std::vector<SongSection> sections;  // in source order
+    std::vector<SongAnchor> anchors;    // in time order, the song's start (1:1 at 0 ms) first
+    int resolution = 0;                 // musical ticks per beat
 };
 
 bool compileSong(const std::string& text, const std::string& file, SongResult* out, AssetError* error);
