@@ -36,12 +36,7 @@ constexpr ShotRow kShotTable[kShotCount] = {
     {204400, 7, 42000}, {210900, 7, 100000},
 };
 
-// Scenes are stored in the order they are constructed: 1, 5, 2, 7, 6, 4, 3.
-constexpr int32_t kStorageIndexOfScene[kSceneCount + 1] = {-1, 0, 2, 6, 5, 1, 4, 3};
-
 }  // namespace
-
-int32_t sceneStorageIndex(int32_t sceneNumber) { return kStorageIndexOfScene[sceneNumber]; }
 
 int32_t shotSceneNumber(int32_t shot) { return kShotTable[shot].scene; }
 
@@ -55,7 +50,7 @@ void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]) {
     for (int32_t i = 0; i < kShotCount; ++i) {
         CameraShotTracks& tracks = cameraShotTracks(i);
         const ShotRow& row = kShotTable[i];
-        const Shot shot = {row.start, row.sceneOffset, scenes[sceneStorageIndex(row.scene)],
+        const Shot shot = {row.start, row.sceneOffset, scenes[row.scene - 1],
                            &tracks.position, &tracks.rotation, &tracks.fov};
         arrayAppend(shots, shot);
     }

@@ -7,6 +7,7 @@
 #include "core/track.h"
 #include "gpu/camera.h"
 #include "render/particles.h"
+#include "render/scene_table.h"
 
 struct Scene;
 struct Show;
@@ -21,7 +22,6 @@ struct Shot {
 };
 
 constexpr int32_t kShotCount = 34;
-constexpr int32_t kSceneCount = 7;
 
 // The longest of the shot's three track lengths.
 int32_t shotDuration(const Shot& shot);
@@ -29,7 +29,7 @@ int32_t shotDuration(const Shot& shot);
 // Scene numbers (1..7, by first appearance) of the shot table.
 int32_t shotSceneNumber(int32_t shot);
 // Appends the 34 shots of the shot table to shots (capacity 34); each shot's scene is taken
-// from scenes, stored in construction order (scenes 1, 5, 2, 7, 6, 4, 3).
+// from scenes, stored by number (scenes[n - 1] is scene n).
 void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]);
 // The same for the show's shot array and scenes.
 void buildShotList(Show* show);
@@ -68,5 +68,3 @@ void presentFrame(Show* show, int32_t t);
 CameraMatrices buildCameraMatrices(const CameraState& camera, float aspect, float nearPlane,
                                    float farPlane);
 
-// The index into show->scenes (construction order) of scene number 1..7.
-int32_t sceneStorageIndex(int32_t sceneNumber);

@@ -1,13 +1,48 @@
 // The abstract scene: each of the seven scene classes derives from it and renders the complete
-// 3D image of one frame into the target.
+// 3D image of one frame into the target. Every scene holds the resources the content build
+// shares with all scenes (SceneResources, filled in one place by the scene table) and its own
+// lights and medium of the frame.
 #pragma once
 #include <cstdint>
 
 #include "gpu/camera.h"
+#include "gpu/draw.h"
+#include "gpu/program.h"
 #include "gpu/texture.h"
+#include "render/display_config.h"
+#include "render/lights.h"
+#include "render/particles.h"
+#include "render/post.h"
+#include "render/queue.h"
 
-struct Scene {
+// What the content build hands every scene: the device, the draw queue, the programs, the
+// targets, the shadow maps, the volumetric pass, the full-screen quad, the noise texture and
+// the frame driver's fresh-start request.
+struct SceneResources {
+    GpuDevice* device = nullptr;
+    const DisplayConfig* config = nullptr;
+    const ProgramSet* programs = nullptr;
+    DrawQueue* queue = nullptr;
+    int32_t renderWidth = 0, renderHeight = 0;
+    int32_t mainDepth = -1;
+    // The two spare colour and depth pairs at the render size, for the water scenes' side passes.
+    int32_t spareColourA = -1, spareDepthA = -1, spareFramebufferA = -1;
+    int32_t spareColourB = -1, spareDepthB = -1, spareFramebufferB = -1;
+    ShadowMaps* shadowMaps = nullptr;
+    VolumetricPass* volumetric = nullptr;
+    GpuMesh quad = {-1, 0, 0};  // the full-screen quad
+    int32_t noise = -1;         // texture set 0, first texture ("_V")
+    const ParticleReplay* particleReplay = nullptr;
+};
+
+struct Scene : SceneResources {
+    LightSet lights = {};  // of the frame; its shadow maps are the show's moment textures
+    FogParams fog = {};    // the medium of the last frame, for whoever looks
+
     virtual ~Scene() = default;
     // Not meant to be called on the base: ends the process with exit code -1.
     virtual void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target);
 };
+
+// Hands a scene the shared resources (before its own initialiser runs).
+Scene& shareSceneResources(Scene& scene, const SceneResources& resources);

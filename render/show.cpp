@@ -8,13 +8,9 @@
 #include "mesh/spline.h"
 #include "render/loader.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
+#include "render/scene_table.h"
 
 namespace {
-
-// Scenes are constructed in one order and initialised in another (numbers by first appearance).
-constexpr int32_t kConstructionOrder[kSceneCount] = {1, 5, 2, 7, 6, 4, 3};
-constexpr int32_t kInitialisationOrder[kSceneCount] = {1, 7, 5, 2, 6, 4, 3};
 
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
@@ -84,7 +80,10 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     phase = Clock::now();
 
     // 7-8. Scenes, then the shot list that points at them: 1 tick.
-    for (int32_t i = 0; i < kSceneCount; ++i) show->scenes[i] = constructScene(kConstructionOrder[i], device);
+    for (int32_t rank = 0; rank < kSceneCount; ++rank) {
+        const SceneTableRow& row = sceneConstructedAt(rank);
+        show->scenes[row.number - 1] = row.construct();
+    }
     buildShotList(show);
     tickContent(&show->programs);
 
@@ -108,25 +107,38 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     tickContent(nullptr);
 
     // 14. Scene initialisers: 7 ticks.
-    const SceneInit init = {config,
-                            show->drawQueue,
-                            &show->programs,
-                            show->mainDepth,
-                            &show->shadowMaps,
-                            &show->volumetric,
-                            &show->quad,
-                            device,
-                            &show->spareColourA,
-                            &show->spareColourB,
-                            show->spareFramebufferA,
-                            show->spareFramebufferB,
-                            &show->particleReplay};
-    for (int32_t number : kInitialisationOrder) {
-        initScene(number, show->scenes[sceneStorageIndex(number)], init);
+    const SceneResources resources = sceneResources(show);
+    for (int32_t rank = 0; rank < kSceneCount; ++rank) {
+        const SceneTableRow& row = sceneInitialisedAt(rank);
+        Scene& scene = *show->scenes[row.number - 1];
+        row.initialise(shareSceneResources(scene, resources));
         tickContent(nullptr);
     }
     times.rest = secondsSince(phase);
     return show;
+}
+
+SceneResources sceneResources(Show* show) {
+    SceneResources r;
+    r.device = show->device;
+    r.config = &show->config;
+    r.programs = &show->programs;
+    r.queue = show->drawQueue;
+    r.renderWidth = show->renderWidth;
+    r.renderHeight = show->renderHeight;
+    r.mainDepth = show->mainDepth;
+    r.spareColourA = show->spareColourA;
+    r.spareDepthA = show->spareDepthA;
+    r.spareFramebufferA = show->spareFramebufferA;
+    r.spareColourB = show->spareColourB;
+    r.spareDepthB = show->spareDepthB;
+    r.spareFramebufferB = show->spareFramebufferB;
+    r.shadowMaps = &show->shadowMaps;
+    r.volumetric = &show->volumetric;
+    r.quad = show->quad;
+    r.noise = textureSetTexture(0, 0);
+    r.particleReplay = &show->particleReplay;
+    return r;
 }
 
 void destroyShow(Show* show) {

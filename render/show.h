@@ -13,6 +13,7 @@
 #include "render/particles.h"
 #include "render/post.h"
 #include "render/queue.h"
+#include "render/scene.h"
 #include "render/display_config.h"
 
 struct Scene;
@@ -39,7 +40,7 @@ struct Show {
     ShadowMaps shadowMaps;
     VolumetricPass volumetric;
     PostChain post;
-    Scene* scenes[kSceneCount];  // construction order: scenes 1, 5, 2, 7, 6, 4, 3
+    Scene* scenes[kSceneCount];  // by number: scenes[n - 1] is scene n
     GpuMesh quad;                // the full-screen quad of step 9
     DisplayConfig config;        // as handed to the build
     ParticleReplay particleReplay;  // a fresh start asked for the next frame (requestFreshStart)
@@ -50,6 +51,9 @@ struct Show {
 Show* constructShow(GpuDevice* device);
 // The content build: 91 loading-bar ticks, every GPU object of the run, the scenes initialised.
 Show* buildContent(Show* show, const DisplayConfig* config);
+// What the show shares with every scene (after the build's targets, post chain, shadow maps and
+// volumetric pass exist).
+SceneResources sceneResources(Show* show);
 // Draws the frame for show time t (ms) into the window (the main loop swaps).
 void renderFrame(Show* show, int32_t t);
 // Releases the uniform lists of the post chain, volumetric pass and shadow maps, the shot array,

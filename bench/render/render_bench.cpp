@@ -78,11 +78,8 @@ void BM_TestSceneFrame(benchmark::State& state) {
     static DisplayConfig c = config(320, 180, 0);
     if (!show) {
         show = build(c);
-        const SceneInit init = {&c, show->drawQueue, &show->programs, show->mainDepth,
-                                &show->shadowMaps, &show->volumetric, &show->quad, show->device,
-                                &show->spareColourA, &show->spareColourB, show->spareFramebufferA,
-                                show->spareFramebufferB, &show->particleReplay};
-        initTestScene(scene, init);
+        shareSceneResources(scene, sceneResources(show));
+        initTestScene(scene);
     }
     const RenderTarget target = {show->mainFramebuffer, 0, 0, c.renderWidth, c.renderHeight};
     const CameraState camera = testCamera();

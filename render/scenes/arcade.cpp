@@ -17,16 +17,9 @@ void prepareMotes(ParticleSystem& system, int32_t t, const void*) {
 
 }  // namespace
 
-ArcadeScene& initArcadeScene(ArcadeScene& s, const SceneInit& init) {
-    const ProgramSet& p = *init.programs;
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.shadowMaps = init.shadowMaps;
-    s.shadowMoments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.shadowMoments;
-    s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
+ArcadeScene& initArcadeScene(ArcadeScene& s) {
+    const ProgramSet& p = *s.programs;
+    initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
     s.arcadeMesh = &meshSlot(23);
     s.arcadeMaterial = SurfaceMaterial();
     setTextureSet(s.arcadeMaterial, 13);

@@ -10,20 +10,9 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 #include "render/scenes/surface.h"
 
 struct ArcadeScene : Scene {
-    // Common scene members.
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    Material fullScreen;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* shadowMoments = nullptr;
-    FogParams fog = {};
-    VolumetricPass* volumetric = nullptr;
 
     RigidTransform groupPlacement = {};  // rewritten every frame
     ObjectGroup group = {};
@@ -34,7 +23,7 @@ struct ArcadeScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-ArcadeScene& initArcadeScene(ArcadeScene& scene, const SceneInit& init);
+ArcadeScene& initArcadeScene(ArcadeScene& scene);
 
 // ---- per-frame rules (no GPU) ---------------------------------------------------------------
 

@@ -47,17 +47,9 @@ Mat4 rotatedZ(Mat4 m, float angle) { return rotateInPlace(m, angle, {0.0f, 0.0f,
 
 }  // namespace
 
-BlockScene& initBlockScene(BlockScene& s, const SceneInit& init) {
-    const ProgramSet& p = *init.programs;
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.noise = textureSetTexture(0, 0);
-    s.shadowMaps = init.shadowMaps;
-    s.shadowMoments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.shadowMoments;
-    s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
+BlockScene& initBlockScene(BlockScene& s) {
+    const ProgramSet& p = *s.programs;
+    initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
 
     s.blockMesh = &meshSlot(24);
     s.stoneMaterial = texturedMaterial(p, 16, 17, 7, 0.02f);

@@ -12,20 +12,8 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 
 struct BlockScene : Scene {
-    // Common scene members, with the noise texture after the main depth.
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    int32_t noise = -1;  // texture set 0, first texture ("_V")
-    Material fullScreen;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* shadowMoments = nullptr;
-    FogParams fog = {};
-    VolumetricPass* volumetric = nullptr;
 
     ParticleSystem particles;
     const MeshSlot* blockMesh = nullptr;  // slot 24
@@ -46,7 +34,7 @@ struct BlockScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-BlockScene& initBlockScene(BlockScene& scene, const SceneInit& init);
+BlockScene& initBlockScene(BlockScene& scene);
 
 // ---- per-frame rules (no GPU) ---------------------------------------------------------------
 

@@ -19,17 +19,10 @@ Vec3 colourAt(int32_t spline, int32_t t) {
 
 }  // namespace
 
-CityScene& initCityScene(CityScene& s, const SceneInit& init) {
-    const ProgramSet& programs = *init.programs;
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.shadowMaps = init.shadowMaps;
-    s.moments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.moments;
-    s.volumetric = init.volumetric;
-    initParticles(s.particles, kCityParticleCapacity, init.device, *init.quad, programs,
-                  init.particleReplay);
+CityScene& initCityScene(CityScene& s) {
+    const ProgramSet& programs = *s.programs;
+    initParticles(s.particles, kCityParticleCapacity, s.device, s.quad, programs,
+                  s.particleReplay);
     return initCityContent(s, programs);
 }
 

@@ -10,7 +10,6 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 #include "render/scenes/city_set.h"
 
 constexpr int32_t kCityParticleCapacity = 262144;
@@ -19,16 +18,6 @@ constexpr int32_t kCityGlowShift = 190000;  // the colour pass's shader time is 
 constexpr float kCityFarPlane = 1000.0f;
 
 struct CityScene : Scene {
-    // Common scene members.
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    Material fullScreen;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* moments = nullptr;
-    FogParams fog = {};
-    VolumetricPass* volumetric = nullptr;
 
     ParticleSystem particles;
     const MeshSlot* terrainMesh = nullptr;     // 26: terrain 1500 x 1500, sign +1
@@ -40,7 +29,7 @@ struct CityScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-CityScene& initCityScene(CityScene& scene, const SceneInit& init);
+CityScene& initCityScene(CityScene& scene);
 // The part of the initialiser that makes no GPU object: terrain, the city, the object group.
 CityScene& initCityContent(CityScene& scene, const ProgramSet& programs);
 

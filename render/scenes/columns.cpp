@@ -30,17 +30,9 @@ Mat4 translated(float x, float y, float z) { return mat4Translation(x, y, z); }
 
 }  // namespace
 
-ColumnsScene& initColumnsScene(ColumnsScene& s, const SceneInit& init) {
-    const ProgramSet& p = *init.programs;
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.shadowMaps = init.shadowMaps;
-    s.shadowMoments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.shadowMoments;
-    s.volumetric = init.volumetric;
-    initParticles(s.particles, 262144, init.device, *init.quad, p, init.particleReplay);
-    s.noise = textureSetTexture(0, 0);
+ColumnsScene& initColumnsScene(ColumnsScene& s) {
+    const ProgramSet& p = *s.programs;
+    initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
     s.blocksMesh = &meshSlot(33);
     s.columnMesh = &meshSlot(35);
     s.terrainMesh = &meshSlot(34);

@@ -11,23 +11,11 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 #include "render/scenes/surface.h"
 
 struct ColumnsScene : Scene {
-    // Common scene members.
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    Material fullScreen;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* shadowMoments = nullptr;
-    FogParams fog = {};
-    VolumetricPass* volumetric = nullptr;
 
     ParticleSystem particles;
-    int32_t noise = -1;  // texture set 0, first texture ("_V")
     const MeshSlot* blocksMesh = nullptr;   // slot 33
     const MeshSlot* columnMesh = nullptr;   // slot 35
     const MeshSlot* terrainMesh = nullptr;  // slot 34
@@ -42,7 +30,7 @@ struct ColumnsScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-ColumnsScene& initColumnsScene(ColumnsScene& scene, const SceneInit& init);
+ColumnsScene& initColumnsScene(ColumnsScene& scene);
 
 // ---- per-frame rules (no GPU) ---------------------------------------------------------------
 

@@ -16,19 +16,12 @@ void prepareMotes(ParticleSystem& system, int32_t, const void*) {
 
 }  // namespace
 
-void initDescentScene(DescentScene& s, const SceneInit& init) {
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.shadowMaps = init.shadowMaps;
-    s.moments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.moments;
-    s.volumetric = init.volumetric;
-    initParticles(s.particles, kDescentParticleCapacity, init.device, *init.quad, *init.programs,
-                  init.particleReplay);
+void initDescentScene(DescentScene& s) {
+    initParticles(s.particles, kDescentParticleCapacity, s.device, s.quad, *s.programs,
+                  s.particleReplay);
     trackConstruct(s.depthRamp);
     trackBuildRamp(s.depthRamp, 0.0f, -100.0f);
-    initObjectGroup(s.group, *init.programs);
+    initObjectGroup(s.group, *s.programs);
 }
 
 FogParams descentFog() {

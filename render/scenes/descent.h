@@ -12,7 +12,6 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 
 constexpr int32_t kDescentParticleCapacity = 262144;
 constexpr float kDescentFarPlane = 1000.0f;
@@ -20,17 +19,6 @@ constexpr Vec3 kDescentMoteCentre = {-74.0f, -90.0f, -50.0f};
 constexpr Vec3 kDescentMoteExtent = {16.0f, 16.0f, 32.0f};
 
 struct DescentScene : Scene {
-    // Common scene members.
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    Material fullScreen;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* moments = nullptr;
-    FogParams fog = {};
-    VolumetricPass* volumetric = nullptr;
-    // Own members.
     Track<float> depthRamp = {};  // 0 at 0 ms to -100 at 60000 ms, held after
     RigidTransform groupPlacement = {};
     ObjectGroup group = {};
@@ -40,7 +28,7 @@ struct DescentScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-void initDescentScene(DescentScene& scene, const SceneInit& init);
+void initDescentScene(DescentScene& scene);
 
 // Where the group stands at scene time t: (0, depth, 8), turned by pi about y.
 RigidTransform descentGroupPlacement(const DescentScene& scene, int32_t t);

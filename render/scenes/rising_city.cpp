@@ -74,29 +74,12 @@ RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& pro
     return s;
 }
 
-RisingCityScene& initRisingCityScene(RisingCityScene& s, const SceneInit& init) {
-    const ProgramSet& programs = *init.programs;
-    s.device = init.device;
-    s.renderWidth = init.config->renderWidth;
-    s.renderHeight = init.config->renderHeight;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.noise = textureSetTexture(0, 0);
-    s.spareColourA = init.pairA[0];
-    s.spareDepthA = init.pairA[1];
-    s.spareColourB = init.pairB[0];
-    s.spareDepthB = init.pairB[1];
-    s.framebufferA = init.framebufferA;
-    s.framebufferB = init.framebufferB;
-    initBlurChain(s.blurA, init.device, s.renderWidth, s.renderHeight, *init.quad,
+RisingCityScene& initRisingCityScene(RisingCityScene& s) {
+    const ProgramSet& programs = *s.programs;
+    initBlurChain(s.blurA, s.device, s.renderWidth, s.renderHeight, s.quad,
                   programs.programs[1], s.spareColourA, -1, 14);
-    initBlurChain(s.blurB, init.device, s.renderWidth, s.renderHeight, *init.quad,
+    initBlurChain(s.blurB, s.device, s.renderWidth, s.renderHeight, s.quad,
                   programs.programs[1], s.spareColourB, -1, 14);
-    s.shadowMaps = init.shadowMaps;
-    s.moments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.moments;
-    s.volumetric = init.volumetric;
-    s.quad = *init.quad;
     s.sky.program = programs.programs[12];
     arrayCreate(s.waterUniforms, kUniformListCapacity);
     return initRisingCityContent(s, programs);
@@ -262,7 +245,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
 
     // 7. Reflection into spare pair A, widely blurred.
     {
-        const RenderTarget pass = {framebufferA, 0, 0, renderWidth, renderHeight};
+        const RenderTarget pass = {spareFramebufferA, 0, 0, renderWidth, renderHeight};
         const Vec3 clear = fogClearColour(fog, kRisingFarPlane);
         clearTarget(device, pass, clear.x, clear.y, clear.z);
         const CameraMatrices mirrored = scaledCamera(camera, -1.0f);
@@ -274,7 +257,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
 
     // 8. Refraction into spare pair B, slightly blurred.
     {
-        const RenderTarget pass = {framebufferB, 0, 0, renderWidth, renderHeight};
+        const RenderTarget pass = {spareFramebufferB, 0, 0, renderWidth, renderHeight};
         const Vec3 clear = fogClearColour(otherFog, kRisingFarPlane);
         clearTarget(device, pass, clear.x, clear.y, clear.z);
         const CameraMatrices squeezed =

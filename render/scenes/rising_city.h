@@ -12,7 +12,6 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 #include "render/scenes/city_set.h"
 
 constexpr int32_t kRisingPoolCapacity = 64;  // triples (x, z, size)
@@ -26,20 +25,8 @@ constexpr float kRisingRefractionAbove = 0.42918456f;
 constexpr float kRisingRefractionBelow = 2.33f;
 
 struct RisingCityScene : Scene {
-    GpuDevice* device = nullptr;
-    int32_t renderWidth = 0, renderHeight = 0;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    int32_t noise = -1;  // texture set 0, first texture
-    int32_t spareColourA = -1, spareDepthA = -1, spareColourB = -1, spareDepthB = -1;
-    int32_t framebufferA = -1, framebufferB = -1;
     BlurChain blurA = {};  // over spare colour A
     BlurChain blurB = {};  // over spare colour B
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* moments = nullptr;
-    VolumetricPass* volumetric = nullptr;
-    GpuMesh quad = {-1, 0, 0};
     Material sky;  // program slot 12
     UniformList waterUniforms = {};
     Array<float> poolMarks = {};  // up to 64 triples (x, z, size)
@@ -60,7 +47,6 @@ struct RisingCityScene : Scene {
 
     // Of the last frame, for whoever looks.
     bool above = false;
-    FogParams fog = {};
 
     ~RisingCityScene() override {
         arrayRelease(waterUniforms);
@@ -69,7 +55,7 @@ struct RisingCityScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-RisingCityScene& initRisingCityScene(RisingCityScene& scene, const SceneInit& init);
+RisingCityScene& initRisingCityScene(RisingCityScene& scene);
 // The part of the initialiser that makes no GPU object: pool list, meshes, materials, the city.
 RisingCityScene& initRisingCityContent(RisingCityScene& scene, const ProgramSet& programs);
 

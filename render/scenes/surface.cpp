@@ -166,31 +166,16 @@ RigidTransform surfaceGroup(int32_t t) {
     return placed({xz.x, scalarAt(3, t), xz.y}, rotation);
 }
 
-void initSurfaceScene(SurfaceScene& s, const SceneInit& init) {
-    s.device = init.device;
-    s.queue = init.queue;
-    s.renderWidth = init.config->renderWidth;
-    s.renderHeight = init.config->renderHeight;
-    s.mainDepth = init.mainDepth;
-    s.pairA = init.pairA;
-    s.pairB = init.pairB;
-    s.framebufferA = init.framebufferA;
-    s.framebufferB = init.framebufferB;
-    s.noise = textureSetTexture(0, 0);
-    s.shadowMaps = init.shadowMaps;
-    s.moments = init.shadowMaps->moments;
-    s.lights.shadowMaps = s.moments;
-    s.volumetric = init.volumetric;
-    const ProgramSet& programs = *init.programs;
-    initParticles(s.particles, kSurfaceParticleCapacity, init.device, *init.quad, programs,
-                  init.particleReplay, kBubbleSimulationSlot, kBubbleDrawSlot);
+void initSurfaceScene(SurfaceScene& s) {
+    const ProgramSet& programs = *s.programs;
+    initParticles(s.particles, kSurfaceParticleCapacity, s.device, s.quad, programs,
+                  s.particleReplay, kBubbleSimulationSlot, kBubbleDrawSlot);
     // Bubbles of one to three pixels at 1280 x 720 from the shots' cameras; at 0.08 the
     // released cloud merged into one opaque white ball in front of the sinking group.
     s.particles.radius = 0.05f;
     s.particles.phaseG = 0.8f;
     s.water.program = programs.programs[13];
     s.waterMesh = mesh(0);
-    s.quad = *init.quad;
     s.sky.program = programs.programs[12];
 
     s.parts[0] = {mesh(1), texturedPart(programs, 14, 15, 1, 0.0025f)};
@@ -262,13 +247,13 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     const float side = above ? 1.0f : -1.0f;
 
     // 9. Reflection: the world mirrored in the water, the camera's side kept.
-    sidePass(*this, t, framebufferA, scaledCamera(camera, -1.0f), side, GL_FRONT, clear, false, {},
+    sidePass(*this, t, spareFramebufferA, scaledCamera(camera, -1.0f), side, GL_FRONT, clear, false, {},
              {});
 
     // 10. Refraction: the other side squeezed or stretched vertically; from below, the sky.
     const float stretch = above ? kSurfaceRefractionAbove : kSurfaceRefractionBelow;
     const float x = static_cast<float>(t);
-    sidePass(*this, t, framebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear, !above,
+    sidePass(*this, t, spareFramebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear, !above,
              evaluateColour(staticSpline(0), x) * 6.0f, evaluateColour(staticSpline(1), x) * 6.0f);
 
     // 11. Main pass.
@@ -292,10 +277,10 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
         appendUniform(u, uniformFloat("_a", above ? 1.0f : 0.0f));
         appendUniform(u, uniformVec4("J_", surfaceWaveParameters(t)));
         appendUniform(u, uniformTexture("_V", noise));
-        appendUniform(u, uniformTexture("_W", pairA[0]));
-        appendUniform(u, uniformTexture("_X", pairA[1]));
-        appendUniform(u, uniformTexture("_Y", pairB[0]));
-        appendUniform(u, uniformTexture("_Z", pairB[1]));
+        appendUniform(u, uniformTexture("_W", spareColourA));
+        appendUniform(u, uniformTexture("_X", spareDepthA));
+        appendUniform(u, uniformTexture("_Y", spareColourB));
+        appendUniform(u, uniformTexture("_Z", spareDepthB));
         drawMesh(device, water, target, kStateOpaqueTwoSided, waterMesh->mesh);
     }
 

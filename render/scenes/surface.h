@@ -14,7 +14,6 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 
 // ---- the object group -----------------------------------------------------------------------
 
@@ -71,31 +70,17 @@ RigidTransform surfacePole(int32_t t);
 RigidTransform surfaceGroup(int32_t t);
 
 struct SurfaceScene : Scene {
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t renderWidth = 0, renderHeight = 0;
-    int32_t mainDepth = -1;
-    const int32_t* pairA = nullptr;  // colour index followed by depth index
-    const int32_t* pairB = nullptr;
-    int32_t framebufferA = -1, framebufferB = -1;
-    int32_t noise = -1;
-    LightSet lights = {};
-    ShadowMaps* shadowMaps = nullptr;
-    const int32_t* moments = nullptr;
-    VolumetricPass* volumetric = nullptr;
     ParticleSystem particles;
     Material water;
     const MeshSlot* waterMesh = nullptr;
-    GpuMesh quad = {-1, 0, 0};
     Material sky;
     ObjectPart parts[4] = {};
     ObjectGroup group = {};
 
     // Of the last frame, for whoever looks.
-    FogParams fog = {};
     bool above = false;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-void initSurfaceScene(SurfaceScene& scene, const SceneInit& init);
+void initSurfaceScene(SurfaceScene& scene);

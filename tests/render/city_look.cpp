@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     Show* show = constructShow(device);
     buildContent(show, &c);
     std::fprintf(stderr, "shader failures: %d\n", shaderFailureCount());
-    auto* rising = static_cast<RisingCityScene*>(show->scenes[sceneStorageIndex(7)]);
+    auto* rising = static_cast<RisingCityScene*>(show->scenes[7 - 1]);
 
     std::printf("time shot scene_time items gl_scene gl_post frame_ms\n");
     for (int a = 5; a < argc; ++a) {

@@ -6,7 +6,7 @@
 #include "render/frame.h"
 #include "render/loader.h"
 #include "render/scene.h"
-#include "render/stand_in.h"
+#include "render/scene_table.h"
 #include "show_fixture.h"
 
 namespace {
@@ -68,7 +68,7 @@ struct RecordingScene : Scene {
     }
 };
 
-TEST(FrameDriver, HandsTheShotsSceneItsTimeAndCameraAndStandInsClear) {
+TEST(FrameDriver, HandsTheShotsSceneItsTimeAndCamera) {
     Show& s = *builtShow().show;
     RecordingScene recorder;
     const struct {
@@ -89,15 +89,39 @@ TEST(FrameDriver, HandsTheShotsSceneItsTimeAndCameraAndStandInsClear) {
         EXPECT_EQ(recorder.target.width, kTestWidth);
         EXPECT_EQ(recorder.target.height, kTestHeight);
     }
+}
 
-    // A stand-in (the slot of a scene whose class has not landed) clears the main target.
-    const RenderTarget main = {s.mainFramebuffer, 0, 0, kTestWidth, kTestHeight};
-    clearTarget(s.device, main, 1.0f, 1.0f, 1.0f);
-    StandInScene standIn;
-    standIn.device = s.device;
-    standIn.render(1000, &s.camera, &main);
-    const auto pixels = readPixels(s.device, s.mainFramebuffer, kTestWidth, kTestHeight);
-    EXPECT_EQ(regionMean(pixels, kTestWidth, 0, 0, kTestWidth, kTestHeight), 0.0);
+TEST(SceneTable, ListsEachSceneOnceInTheShowsTwoBuildOrders) {
+    const int32_t constructed[kSceneCount] = {1, 5, 2, 7, 6, 4, 3};
+    const int32_t initialised[kSceneCount] = {1, 7, 5, 2, 6, 4, 3};
+    for (int32_t rank = 0; rank < kSceneCount; ++rank) {
+        SCOPED_TRACE(rank);
+        EXPECT_EQ(sceneConstructedAt(rank).number, constructed[rank]);
+        EXPECT_EQ(sceneInitialisedAt(rank).number, initialised[rank]);
+    }
+    for (int32_t n = 1; n <= kSceneCount; ++n) EXPECT_EQ(sceneTableRow(n).number, n);
+}
+
+TEST(SceneTable, EveryScenesSharedResourcesAreTheShows) {
+    Show& s = *builtShow().show;
+    for (int32_t n = 1; n <= kSceneCount; ++n) {
+        SCOPED_TRACE(sceneTableRow(n).name);
+        const Scene& scene = *s.scenes[n - 1];
+        EXPECT_EQ(scene.device, s.device);
+        EXPECT_EQ(scene.queue, s.drawQueue);
+        EXPECT_EQ(scene.programs, &s.programs);
+        EXPECT_EQ(scene.mainDepth, s.mainDepth);
+        EXPECT_EQ(scene.spareColourA, s.spareColourA);
+        EXPECT_EQ(scene.spareDepthB, s.spareDepthB);
+        EXPECT_EQ(scene.spareFramebufferB, s.spareFramebufferB);
+        EXPECT_EQ(scene.renderWidth, kTestWidth);
+        EXPECT_EQ(scene.shadowMaps, &s.shadowMaps);
+        EXPECT_EQ(scene.lights.shadowMaps, s.shadowMaps.moments);
+        EXPECT_EQ(scene.volumetric, &s.volumetric);
+        EXPECT_EQ(scene.quad.vertexBuffer, s.quad.vertexBuffer);
+        EXPECT_EQ(scene.particleReplay, &s.particleReplay);
+        for (int32_t m = n + 1; m <= kSceneCount; ++m) EXPECT_NE(s.scenes[m - 1], &scene);
+    }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         for (int32_t n = 1; n <= kSceneCount; ++n) {
             markers[n - 1].number = n;
-            scenes[sceneStorageIndex(n)] = &markers[n - 1];
+            scenes[n - 1] = &markers[n - 1];
         }
         arrayCreate(shots, kShotCount);
         buildShotList(shots, scenes);

@@ -53,11 +53,8 @@ int main(int argc, char** argv) {
                  times.programs, times.meshes, times.textures, times.rest);
 
     TestScene scene;
-    const SceneInit init = {&c, show->drawQueue, &show->programs, show->mainDepth,
-                            &show->shadowMaps, &show->volumetric, &show->quad, device,
-                            &show->spareColourA, &show->spareColourB, show->spareFramebufferA,
-                            show->spareFramebufferB, &show->particleReplay};
-    initTestScene(scene, init);
+    shareSceneResources(scene, sceneResources(show));
+    initTestScene(scene);
     const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
     const CameraState camera = testCamera();
     struct Variant {

@@ -27,20 +27,8 @@ protected:
         static TestScene* shared = nullptr;
         if (!shared) {
             shared = new TestScene();
-            const SceneInit init = {&b.config,
-                                    show->drawQueue,
-                                    &show->programs,
-                                    show->mainDepth,
-                                    &show->shadowMaps,
-                                    &show->volumetric,
-                                    &show->quad,
-                                    device,
-                                    &show->spareColourA,
-                                    &show->spareColourB,
-                                    show->spareFramebufferA,
-                                    show->spareFramebufferB,
-                                    &show->particleReplay};
-            initTestScene(*shared, init);
+            shareSceneResources(*shared, sceneResources(show));
+            initTestScene(*shared);
         }
         scene = shared;
         scene->spotOn = scene->sideOn = true;

@@ -15,7 +15,7 @@
 // The scene object of scene number 1..7 in the built show.
 template <typename T>
 T* showScene(int32_t number) {
-    return static_cast<T*>(builtShow().show->scenes[sceneStorageIndex(number)]);
+    return static_cast<T*>(builtShow().show->scenes[number - 1]);
 }
 
 struct Frame {

@@ -30,15 +30,8 @@ static SurfaceMaterial textured(const ProgramSet& p, int32_t colourSlot, int32_t
     return m;
 }
 
-void initTestScene(TestScene& s, const SceneInit& init) {
-    const ProgramSet& p = *init.programs;
-    s.device = init.device;
-    s.queue = init.queue;
-    s.mainDepth = init.mainDepth;
-    s.shadowMaps = init.shadowMaps;
-    s.volumetric = init.volumetric;
-    s.lights.shadowMaps = init.shadowMaps->moments;
-    s.noise = textureSetTexture(0, 0);
+void initTestScene(TestScene& s) {
+    const ProgramSet& p = *s.programs;
 
     s.floor = textured(p, 16, 17, 8, 0.0125f);
     s.pole = SurfaceMaterial();

@@ -7,17 +7,8 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scene_slots.h"
 
 struct TestScene : Scene {
-    GpuDevice* device = nullptr;
-    DrawQueue* queue = nullptr;
-    int32_t mainDepth = -1;
-    ShadowMaps* shadowMaps = nullptr;
-    VolumetricPass* volumetric = nullptr;
-    LightSet lights = {};
-    FogParams fog = {};
-    int32_t noise = -1;
     SurfaceMaterial floor, pole, column, pedestal, hull, plants;
     ObjectGroup group = {};
     bool spotOn = true;      // light 0
@@ -29,7 +20,8 @@ struct TestScene : Scene {
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
 };
 
-void initTestScene(TestScene& scene, const SceneInit& init);
+// After shareSceneResources, as the show's scenes.
+void initTestScene(TestScene& scene);
 
 // A rotation whose local -z points along dir (no roll).
 Quat lookAlong(Vec3 dir);
