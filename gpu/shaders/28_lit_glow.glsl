@@ -17,9 +17,9 @@ void main()
     vec3 Q = vObject.xyz;
     float a = clamp((t - 10.0) / 12.0, 0.0, 1.0);
     float f = 1.1 * a - 0.1 * noise(_V, P.xz / 25.6);
-    // The front rises through the object's own height, so the glow climbs the posts wherever the
-    // block stands: at the origin in the block interior, sixty units up on the city's hill.
-    float G = sstep(1.0, 0.0, Q.y - 32.0 * f) * a * a * sstep(40.0, 39.0, t);
+    // The front rises through world height: at most 35.2 units, so it climbs the block interior's
+    // posts and trident but never reaches the city's block, which stands 61.5 units up.
+    float G = sstep(1.0, 0.0, P.y - 32.0 * f) * a * a * sstep(40.0, 39.0, t);
     if (texture(h_, s.uv).r > max(0.3, mix(1.0, 0.3, G))) {
         float r = length(vec3(36.5, 10.0, 71.0) - Q);
         float e = abs(fract(r - t) * 2.0 - 1.0);
