@@ -3,9 +3,24 @@
 #include <cstdlib>
 #include <cstring>
 
-void* heapAllocate(size_t bytes) { return std::malloc(bytes); }
+namespace {
+HeapFailureHandler heapFailureHandler = nullptr;
 
-void* heapAllocateZeroed(size_t count, size_t size) { return std::calloc(count, size); }
+void* checked(void* block, size_t bytes) {
+    if (!block && bytes > 0 && heapFailureHandler) heapFailureHandler(bytes);
+    return block;
+}
+}  // namespace
+
+void setHeapFailureHandler(HeapFailureHandler handler) { heapFailureHandler = handler; }
+
+void* heapAllocate(size_t bytes) { return checked(std::malloc(bytes), bytes); }
+
+void* heapAllocateZeroed(size_t count, size_t size) {
+    // calloc refuses a product that overflows; the handler then sees the largest size.
+    const size_t bytes = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    return checked(std::calloc(count, size), bytes);
+}
 
 void heapFree(void* block) { std::free(block); }
 

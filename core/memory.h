@@ -12,6 +12,11 @@ void* heapAllocate(size_t bytes);
 // count * size zero bytes (the exit list, lazily committed reservations).
 void* heapAllocateZeroed(size_t count, size_t size);
 void heapFree(void* block);
+// Called with the size asked for when the system allocator has no memory left. The libraries test
+// no results, so a program that can say why it stops installs one (it should not return); by
+// default the call returns null.
+using HeapFailureHandler = void (*)(size_t bytes);
+void setHeapFailureHandler(HeapFailureHandler handler);
 // Whole 4-byte words first, then the remaining 0..3 bytes.
 void memoryFill(void* buffer, uint8_t byte, size_t length);
 void memoryCopy(void* destination, const void* source, size_t length);

@@ -1,8 +1,10 @@
 // noctil-render: the show's content and frames, headless, on a deterministic clock.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
+#include "core/memory.h"
 #include "platform/platform.h"
 #include "shell/exit_list.h"
 #include "shell/static_init.h"
@@ -10,8 +12,15 @@
 #include "tools/render/options.h"
 
 namespace {
-// Headless runs have no one to dismiss a box: platformFatal's message on standard error is it.
-void noBox(const char*, const char*) {}
+// Running out of memory ends the run with a message and exit code 1, not an abort: whether in
+// a heap call of the libraries or in the standard library.
+[[noreturn]] void outOfMemory() { platformFatal("noctil-render: out of memory"); }
+
+void heapFailed(size_t bytes) {
+    static char text[96];
+    std::snprintf(text, sizeof text, "noctil-render: out of memory (%zu bytes asked for)", bytes);
+    platformFatal(text);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,7 +44,10 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 #endif
-    platformSetFatalBox(noBox);
+    guardRenderProcess();
+    std::set_new_handler(outOfMemory);
+    setHeapFailureHandler(heapFailed);
+    if (checkBeforeRendering(options) != 0) return 1;
 
     // The show's own start-up, so every mode sees the same globals.
     createExitList(processExitList());

@@ -14,6 +14,7 @@
 #include "mesh/mesh.h"
 #include "mesh/objects/objects.h"
 #include "tools/render/modes.h"
+#include "tools/render/output_file.h"
 #include "tools/render/png_write.h"
 
 namespace {
@@ -36,13 +37,15 @@ int writeObj(int32_t slot, const std::string& path) {
     createMeshPool(pool);
     Mesh mesh;
     buildFinished(slot, pool, mesh);
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "noctil-render: cannot write %s\n", path.c_str());
+    OutputFile out(path);
+    std::string error;
+    if (!out.open(&error)) {
+        std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
         releaseMesh(mesh);
         releaseMeshPool(pool);
         return 1;
     }
+    FILE* f = out.stream();
     std::fprintf(f, "# mesh slot %d: %s\n", slot, meshTableRow(slot).name);
     std::fprintf(f, "# %d vertices, %d quads\n", mesh.vertices.count, faceCount(mesh));
     for (int32_t i = 0; i < mesh.vertices.count; ++i) {
@@ -65,13 +68,14 @@ int writeObj(int32_t slot, const std::string& path) {
         }
         std::fputc('\n', f);
     }
-    const bool ok = std::fclose(f) == 0;
-    std::printf("mesh %d: %d vertices, %d quads -> %s\n", slot, mesh.vertices.count,
-                faceCount(mesh), path.c_str());
+    const bool ok = out.commit(&error);
+    if (ok)
+        std::printf("mesh %d: %d vertices, %d quads -> %s\n", slot, mesh.vertices.count,
+                    faceCount(mesh), path.c_str());
     releaseMesh(mesh);
     releaseMeshPool(pool);
     if (!ok) {
-        std::fprintf(stderr, "noctil-render: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
         return 1;
     }
     return 0;

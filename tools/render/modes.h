@@ -27,6 +27,17 @@ struct RenderOptions : CommonOptions {
 // Output name for one frame: %d becomes the show time in ms, %n the index.
 std::string expandPattern(const std::string& pattern, int32_t timeMs, int index);
 
+// Output name of output `output` of a texture recipe with `outputs` outputs (--texture).
+std::string textureOutputPath(const std::string& pattern, int32_t output, int32_t outputs);
+
+// For the whole run: a fatal error (no box headless: its message on standard error is it) or
+// an interrupt removes the outputs not yet complete.
+void guardRenderProcess();
+
+// Before any work: every output can be written and the memory the size needs is there. 0 when
+// so; otherwise 1, with the reason on standard error.
+int checkBeforeRendering(const RenderOptions& options);
+
 // Each returns the process exit code; errors print a clear message to standard error.
 int renderFrames(const RenderOptions& options);
 int renderWav(const RenderOptions& options);

@@ -1,7 +1,5 @@
 // --texture K: generates recipe K at the chosen quality and writes each of its output textures
 // as an RGBA PNG, converted to bytes exactly as the GPU upload converts them.
-#include <png.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "texture/image.h"
 #include "texture/recipes.h"
 #include "tools/render/modes.h"
+#include "tools/render/png_write.h"
 
 namespace {
 
@@ -31,31 +30,17 @@ void convertOutput(const TextureImage& image, int32_t firstChannel, int32_t coun
 
 // Rows in image order (row 0 is v near 0); alpha kept, since outputs store data in it.
 bool writeRgbaPng(const std::string& path, int32_t width, int32_t height,
-                  const std::vector<uint8_t>& rgba) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < height; ++y) {
-        png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+                  const std::vector<uint8_t>& rgba, std::string* error) {
+    std::vector<const uint8_t*> rows(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = rgba.data() + static_cast<size_t>(y) * width * 4;
+    return writePngRows(path, width, height, rows.data(), true, error);
 }
+
+}  // namespace
 
 // %n is the output number. Without %n a recipe with several outputs would write them all to
 // one file, so the number then goes before the extension.
-std::string outputPath(const std::string& pattern, int32_t output, int32_t outputs) {
+std::string textureOutputPath(const std::string& pattern, int32_t output, int32_t outputs) {
     if (outputs > 1 && pattern.find("%n") == std::string::npos) {
         std::string::size_type dot = pattern.rfind('.');
         const std::string::size_type slash = pattern.rfind('/');
@@ -66,8 +51,6 @@ std::string outputPath(const std::string& pattern, int32_t output, int32_t outpu
     }
     return expandPattern(pattern, 0, output);
 }
-
-}  // namespace
 
 int renderTexturePreview(const RenderOptions& options) {
     const int32_t recipe = options.texture;
@@ -93,9 +76,10 @@ int renderTexturePreview(const RenderOptions& options) {
     int status = 0;
     for (int32_t i = 0; i < outputs; ++i) {
         convertOutput(image, i * 4, 4, rgba);
-        const std::string path = outputPath(options.out, i, outputs);
-        if (!writeRgbaPng(path, image.width, image.height, rgba)) {
-            std::fprintf(stderr, "noctil-render: could not write %s\n", path.c_str());
+        const std::string path = textureOutputPath(options.out, i, outputs);
+        std::string error;
+        if (!writeRgbaPng(path, image.width, image.height, rgba, &error)) {
+            std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
             status = 1;
             break;
         }

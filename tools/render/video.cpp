@@ -29,6 +29,7 @@
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
 #include "tools/render/options.h"
+#include "tools/render/output_file.h"
 #include "tools/render/video_plan.h"
 
 extern char** environ;
@@ -70,6 +71,7 @@ void removeWork() {
 void onSignal(int sig) {
     killChildren();
     removeWork();
+    removeUnfinishedOutputs();
     static const char msg[] = "\nnoctil-render: interrupted; the video was not written\n";
     ssize_t ignored = write(2, msg, sizeof msg - 1);
     (void)ignored;
@@ -81,6 +83,7 @@ void onSignal(int sig) {
 void onFatal(const char*, const char*) {
     killChildren();
     removeWork();
+    removeUnfinishedOutputs();
 }
 
 void guardProcess() {
@@ -95,7 +98,8 @@ void guardProcess() {
 
 // After the capture: later modes of the same run have nothing of this one to undo.
 void releaseProcess() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    guardRenderProcess();  // the run's own guard again
     std::memset(&gOwned, 0, sizeof gOwned);
 }
 

@@ -6,6 +6,7 @@
 
 #include "synth/audio.h"
 #include "tools/render/modes.h"
+#include "tools/render/output_file.h"
 
 static void put16(unsigned char* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -46,14 +47,15 @@ int renderWav(const RenderOptions& options) {
     std::memcpy(header + 50, "data", 4);
     put32(header + 54, dataBytes);
 
-    FILE* f = std::fopen(options.wav.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (ok) ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-    if (ok) ok = std::fwrite(buffer, sizeof(float), size_t(frames) * 2, f) == size_t(frames) * 2;
-    if (f && std::fclose(f) != 0) ok = false;
+    // Under a temporary name until complete: a WAV cut short by a full disk would still carry
+    // a header that claims the whole length.
+    OutputFile out(options.wav);
+    std::string error;
+    const bool ok = out.open(&error) && out.write(header, sizeof header, &error) &&
+                    out.write(buffer, size_t(frames) * 8, &error) && out.commit(&error);
     std::free(buffer);
     if (!ok) {
-        std::fprintf(stderr, "noctil-render: cannot write %s\n", options.wav.c_str());
+        std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 // PNG library. Each says so and fails; --content-hash is the mode this build is for.
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "tools/render/modes.h"
 
 namespace {
@@ -18,3 +19,8 @@ int renderWav(const RenderOptions&) { return notInThisBuild("--wav"); }
 int renderMeshPreview(const RenderOptions&) { return notInThisBuild("--mesh"); }
 int renderTexturePreview(const RenderOptions&) { return notInThisBuild("--texture"); }
 int renderVideo(const RenderOptions&) { return notInThisBuild("--video"); }
+// Its one mode writes only to standard output.
+int checkBeforeRendering(const RenderOptions&) { return 0; }
+void guardRenderProcess() {
+    platformSetFatalBox([](const char*, const char*) {});
+}
