@@ -39,7 +39,8 @@ function(noctil_add_tests)
   target_compile_definitions(${T_NAME} PRIVATE NOCTIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT CMAKE_CROSSCOMPILING)
     include(GoogleTest)
-    gtest_discover_tests(${T_NAME}
+    # Parameterised tests keep the names their generators give, not a print of the value.
+    gtest_discover_tests(${T_NAME} NO_PRETTY_VALUES
       PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${T_ENV}"
       DISCOVERY_TIMEOUT 60)
   endif()

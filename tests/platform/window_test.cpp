@@ -2,6 +2,7 @@
 // a usable GL 3.3 compatibility context, the pump's quit rules and every fatal path.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -180,7 +181,15 @@ TEST_P(FatalPath, EachCreateStepEndsWithItsMessageAndCode1) {
         ::testing::ExitedWithCode(1), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSteps, FatalPath, ::testing::Range(0, int(WindowStepCount)));
+// Each step named by its message: "Could_not_set_pixel_format".
+INSTANTIATE_TEST_SUITE_P(AllSteps, FatalPath, ::testing::Range(0, int(WindowStepCount)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             for (const char* c = windowStepMessage(info.param); *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                                 else if (*c == ' ') name += '_';
+                             return name;
+                         });
 
 TEST(Fatal, WritesTheTextToStandardErrorAndSkipsEverythingElse) {
     EXPECT_EXIT(

@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Ratio 1.25: 4:3 is 0.0833 away against 0.25 for 1:1.
         ScreenCase{1280, 1024, {"720p", "Native"}, {{900, 720}, {1280, 1024}}, "4:3"},
         ScreenCase{1024, 1024, {"720p", "Native"}, {{720, 720}, {1024, 1024}}, "1:1 (square)"},
-        ScreenCase{3440, 1440, {"720p", "1080p", "Native"}, {{1720, 720}, {2580, 1080}, {3440, 1440}}, "21:9 (2.33:1)"}));
+        ScreenCase{3440, 1440, {"720p", "1080p", "Native"}, {{1720, 720}, {2580, 1080}, {3440, 1440}}, "21:9 (2.33:1)"}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST(SetupLayoutTest, ScalesSizesWithDpiButNotTheFixedOffsets) {
     const SetupLayout l = setupLayout(144, 1920, 1080);

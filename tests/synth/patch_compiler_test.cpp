@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PatchCompilerErrors, ::testing::Values(
     BadPatch{"pattern p loop=2\n  100 100\nend\n", 1, "loop start"},
     BadPatch{"voice v\n  o = oscillator\nend\nx = add v.o 1\nchannel 0 signal=x\n", 4, "of voice 'v'"},
     BadPatch{std::string(kVoice) + "i = instrument voice=v poly=64\nj = instrument voice=w poly=64\n", 7, "not a voice"},
-    BadPatch{bigVoices(), 1, "could be freed in one render block"}));
+    BadPatch{bigVoices(), 1, "could be freed in one render block"}),
+    causeTestName<BadPatch>);
 
 
 }  // namespace

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SongCompilerErrors,
         BadSong{"tempo 120\nmeter 16\nresolution 960\nlength 2\nsection a 999999999999\nsection b a+999999999999\n"
                 "section c b+999999999999\nsection d c+999999999999\nsection e d+999999999999\n", 9, "beyond any song"},
         BadSong{"tempo 120\nlength 2\nsection late 3\nchannel 0\nend\n", 3, "starts after the song's length"},
-        BadSong{"tempo 120\nlength 2\nphrase a\n  1 C4 1\nend\nchannel 0\n  1 play a +99999999999\nend\n", 7, "at most 127"}));
+        BadSong{"tempo 120\nlength 2\nphrase a\n  1 C4 1\nend\nchannel 0\n  1 play a +99999999999\nend\n", 7, "at most 127"}),
+    causeTestName<BadSong>);
 
 TEST(SongCompiler, TransposedPhrasesAndRepeatsLandWhereWritten) {
     SongResult r;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,20 @@
 #include "tools/synth/song_compiler.h"
 
 inline const char* kQuietSong = "tempo 120\nlength 3\n";
+
+// Test name of a compiler error case: its position and the cause it expects ("07_not_a_note"),
+// rather than the source text, which can run to hundreds of characters.
+template <class Case>
+std::string causeTestName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = (info.index < 10 ? "0" : "") + std::to_string(info.index) + "_";
+    for (const char* c = info.param.cause; *c; ++c) {
+        const bool word = std::isalnum(static_cast<unsigned char>(*c));
+        if (word) name += *c;
+        else if (name.back() != '_') name += '_';
+    }
+    if (name.back() == '_') name.pop_back();
+    return name;
+}
 
 class SynthTest : public ::testing::Test {
 protected:
