@@ -21,10 +21,11 @@ configure_and_build() {
 [ $# -eq 0 ] && set -- linux
 for config in "$@"; do
     case $config in
-        linux) configure_and_build build ;;
-        asan) configure_and_build build-asan -DNOCTIL_SANITIZE=ON -DNOCTIL_BENCH=OFF ;;
+        # The run command may have configured build/ without tests: this is the full build.
+        linux) configure_and_build build -DNOCTIL_TESTS=ON -DNOCTIL_BENCH=ON ;;
+        asan) configure_and_build build-asan -DNOCTIL_SANITIZE=ON -DNOCTIL_TESTS=ON -DNOCTIL_BENCH=OFF ;;
         windows)
-            [ -f "$root/build/host-tools.cmake" ] || configure_and_build build
+            [ -f "$root/build/host-tools.cmake" ] || configure_and_build build -DNOCTIL_TESTS=ON -DNOCTIL_BENCH=ON
             configure_and_build build-windows \
                 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
                 -DNOCTIL_HOST_TOOLS="$root/build/host-tools.cmake" ;;

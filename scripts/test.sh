@@ -5,7 +5,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh test || exit 1
 bash scripts/build.sh linux asan windows || { echo "build failed"; exit 1; }
 
 # Tests draw headless; only the end-to-end window checks open their own virtual display.

@@ -11,6 +11,10 @@ fi
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no installer dialogs for .NET and HTML
+# Wine's sound goes to ALSA's null device: the tests make no sound, and a machine without a sound
+# card fills no log with ALSA's complaints about card 0.
+export ALSA_CONFIG_PATH="$PWD/$build/alsa-null.conf"
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$ALSA_CONFIG_PATH"
 unset SDL_VIDEODRIVER
 wineboot -i >/dev/null 2>&1
 wineserver -p 600  # keep one server for all runs
