@@ -7,6 +7,7 @@
 #include "shell/exit_list.h"
 #include "shell/setup_dialog.h"
 #include "shell/loading_bar.h"
+#include "shell/software_gl.h"
 #include "shell/static_init.h"
 #include "synth/audio.h"
 
@@ -58,7 +59,7 @@ bool systemPump(DisplayWindow* window, void*) { return platformPumpMessages(wind
 }  // namespace
 
 ShellHooks systemShellHooks() {
-    return {systemSetup, systemClock, systemPump, nullptr, nullptr, true, nullptr};
+    return {systemSetup, systemClock, systemPump, nullptr, nullptr, true, nullptr, true};
 }
 
 void chooseLaunchSettings(LaunchSettings* settings) {
@@ -101,6 +102,7 @@ int runMainSequence(const ShellHooks* hooks) {
     // 6.
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
     setupDevice(device);
+    if (hooks->softwareHint) noteSoftwareRenderer();
 
     // 7.
     initLoadingBar(device, window, config.windowWidth, config.windowHeight);

@@ -38,6 +38,9 @@ struct ShellHooks {
     // Before the frame at t is rendered (may be null): where a caller that jumps in time asks
     // the frame driver for a fresh start (requestFreshStart).
     void (*beforeRender)(Show* show, int32_t t, void* user);
+    // Say once on standard error when OpenGL draws in software (the show: its user may not
+    // expect one frame a second; the renderer and the tests draw in software on purpose).
+    bool softwareHint = false;
 };
 
 // The show's own: settings from the setup dialog, the millisecond clock, the window pump,

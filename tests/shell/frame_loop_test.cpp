@@ -1,10 +1,12 @@
 // The frame loop and the main sequence on an injected clock and pump.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "shell/main_sequence.h"
+#include "shell/software_gl.h"
 
 namespace {
 
@@ -118,8 +120,46 @@ TEST(MainSequence, PlaysFromTheStartTimeUntilTheEnd) {
     SequenceRun r;
     r.times = {500, 500, 1500, 500 + 235000, 500 + 235001};
     const ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false, nullptr};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runMainSequence(&hooks), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.presented, (std::vector<int32_t>{0, 1000, 235000}));
+    EXPECT_EQ(said.find("draws in software"), std::string::npos) << "only the show says it";
+}
+
+// Tests draw on llvmpipe, so the show's remark appears, once, and changes nothing else.
+TEST(MainSequence, TheShowSaysOnceThatOpenGLDrawsInSoftware) {
+    SequenceRun r;
+    r.times = {500, 500, 500 + 235001};
+    ShellHooks hooks{seqSetup, seqClock, seqPump, seqBeforeSwap, &r, false, nullptr};
+    hooks.softwareHint = true;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runMainSequence(&hooks), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.presented, (std::vector<int32_t>{0}));
+    const char* line = "noctil: OpenGL draws in software here (llvmpipe";
+    const size_t at = said.find(line);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "once";
+    EXPECT_NE(said.find("noctil-render --video", at), std::string::npos);
+}
+
+TEST(SoftwareRenderer, OnlyMesaSoftwareRasterisersGetTheHint) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+        EXPECT_EQ(softwareRendererHint(c.renderer).empty(), !c.software);
+    }
 }
 
 TEST(MainSequence, QuitEndsThePlayback) {
