@@ -1,7 +1,8 @@
 // Fork-and-join row-parallel loop for per-texel image generation. Each call starts one worker
-// thread per processor (at most 128), gives each a band of whole rows (the last also takes the
-// remainder) and joins them all before returning. The result does not depend on the worker
-// count: every texel is computed by the same function from its own coordinates.
+// thread per processor (at most 128); the workers take chunks of a few whole rows from a shared
+// counter until the image is done (so a band of cheap rows cannot leave a worker idle while
+// another still works), and all are joined before the call returns. The result does not depend
+// on the worker count: every texel is computed by the same function from its own coordinates.
 #pragma once
 
 #include <cstdint>
@@ -29,18 +30,19 @@ constexpr int32_t kMaxWorkers = 128;
 // the call and must keep no shared mutable state.
 using TexelFunction = void (*)(const TexelContext& context, float* out);
 
-// Logical processors of the machine, queried once and kept (at least 1).
+// Processors this process may run on, queried once and kept (at least 1): on Linux the CPU
+// affinity mask (a process inside a 2-core cpuset or under taskset gets 2), elsewhere the
+// machine's logical processor count.
 int32_t processorCount();
+// The same, queried now (for the calling thread's mask).
+int32_t queryProcessorCount();
 
 // Workers for a processor count: clamped to 1..128.
 int32_t taskPoolWorkers(int32_t processors);
 
-// Rows [first, end) of worker i among n: height / n each, the last up to height.
-struct RowBand {
-    int32_t first;
-    int32_t end;
-};
-RowBand taskPoolBand(int32_t height, int32_t workers, int32_t worker);
+// Rows a worker takes at a time: about eight chunks per worker, 1 to 16 rows each, so the
+// last chunks finish close together while the shared counter is touched rarely.
+int32_t taskPoolChunkRows(int32_t height, int32_t workers);
 
 // The loop's configuration: the processor count it splits for. taskPoolDefault() uses the
 // machine's; tests and benchmarks set other counts.

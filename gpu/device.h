@@ -42,11 +42,20 @@ struct FramebufferEntry {
     int32_t height;
 };
 
-// GL names, 0 when absent.
+// One uniform the linked program has: its name packed into a key (uniformKey) and location.
+struct UniformLocation {
+    uint64_t key;  // 0 = empty slot
+    int32_t location;
+};
+constexpr int kProgramUniformSlots = 128;  // open addressing; a program declares far fewer
+
+// GL names, 0 when absent, and the locations of the program's uniforms, looked up once when it
+// is linked so that no draw asks GL for one.
 struct ShaderProgram {
     GLuint program;
     GLuint vertexShader;
     GLuint fragmentShader;
+    UniformLocation uniforms[kProgramUniformSlots];
 };
 
 // Fixed-function state, compared field by field by the draw.
@@ -80,6 +89,36 @@ inline bool operator==(const BlendState& a, const BlendState& b) {
 // The value that means blending off; also the default of every material.
 constexpr BlendState kBlendOff = {GL_FUNC_ADD, GL_FUNC_ADD, GL_ONE, GL_ONE, GL_ZERO, GL_ZERO};
 
+// What GL itself holds, field by field, so that no call sets a state to the value it already
+// has: the render-state and blend records above say what a draw asked for, these say what GL
+// was told. A field set to "not known" (kGlUnknown, -1 for flags and units, NaN for colours)
+// makes the next set issue its call.
+constexpr GLenum kGlUnknown = 0xFFFFFFFFu;
+// Where attribute array i reads from; GL keeps it while other buffers are bound.
+struct AttributePointer {
+    GLuint buffer;  // kGlUnknown: not known
+    int32_t components;
+    GLenum type;
+    int32_t stride;
+    uintptr_t offset;
+};
+struct GlStateCache {
+    int8_t cullFaceEnabled;  // 1 on, 0 off, -1 not known (also for the other flags)
+    int8_t depthTest;
+    int8_t depthMask;
+    int8_t clipDistance0;
+    int8_t blend;
+    GLenum cullFace;
+    GLenum depthFunc;
+    GLenum blendEquation[2];  // RGB, alpha
+    GLenum blendFactors[4];   // RGB source, RGB destination, alpha source, alpha destination
+    float clearColour[4];
+    int32_t activeUnit;  // 0..15
+    GLuint arrayBuffer;
+    GLuint elementBuffer;
+    AttributePointer attributes[kGpuVertexAttributes];
+};
+
 struct GpuDevice {
     Array<VertexBuffer> vertexBuffers;  // capacity 256 each
     Array<Texture> textures;
@@ -94,6 +133,7 @@ struct GpuDevice {
     int32_t currentProgram;
     int32_t currentFramebuffer;  // -1 = the window
     bool attributeEnabled[kGpuVertexAttributes];
+    GlStateCache glState;
     float anisotropyLimit;  // highest anisotropy given to GL (see anisotropyLimitOf)
 };
 
@@ -109,7 +149,24 @@ float anisotropyLimitOf(const char* renderer);
 GpuDevice* setupDevice(GpuDevice* device);
 // The same with another lookup (tests inject a driver that lacks something).
 GpuDevice* setupDevice(GpuDevice* device, GlLookup lookup);
-// Sets every cache field to its initial value (tables untouched).
+// Sets every cache field to its initial value (tables untouched); what GL holds field by field
+// becomes not known, so a cache reset after GL was changed behind the device's back is safe.
 GpuDevice* resetDeviceCache(GpuDevice* device);
+
+// Each sets one GL state through glState: no call when GL already holds the value.
+void setCapability(GpuDevice* device, GLenum capability, bool on);  // cull, depth, blend, clip 0
+void setCullFace(GpuDevice* device, GLenum face);
+void setDepthFunc(GpuDevice* device, GLenum func);
+void setDepthMask(GpuDevice* device, bool write);
+void setBlendEquations(GpuDevice* device, GLenum rgb, GLenum alpha);
+void setBlendFactors(GpuDevice* device, GLenum rgbSource, GLenum rgbDestination,
+                     GLenum alphaSource, GLenum alphaDestination);
+void setClearColour(GpuDevice* device, float red, float green, float blue, float alpha);
+void setActiveUnit(GpuDevice* device, int32_t unit);
+void bindArrayBuffer(GpuDevice* device, GLuint name);
+void bindElementBuffer(GpuDevice* device, GLuint name);
+// Points attribute array i into the bound array buffer (not normalised).
+void setAttributePointer(GpuDevice* device, int32_t index, int32_t components, GLenum type,
+                         int32_t stride, uintptr_t offset);
 // Frees the four table buffers (the GL objects go with the context).
 void releaseDevice(GpuDevice* device);

@@ -86,22 +86,23 @@ static void setUpVertexInput(GpuDevice* device, int32_t index) {
     int32_t firstUnused = 0;
     if (index >= 0) {
         const VertexBuffer& vb = device->vertexBuffers.items[index];
-        gl.glBindBuffer(GL_ARRAY_BUFFER, vb.vertexBuffer);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, vb.indexed ? vb.indexBuffer : 0);
+        bindArrayBuffer(device, vb.vertexBuffer);
+        bindElementBuffer(device, vb.indexed ? vb.indexBuffer : 0);
         uintptr_t offset = 0;
         for (int32_t i = 0; i < vb.attributeCount; ++i) {
             const VertexAttribute& a = vb.layout[i];
             GLuint location = static_cast<GLuint>(i);
-            gl.glEnableVertexAttribArray(location);
-            gl.glVertexAttribPointer(location, a.components, kAttributeTypes[a.type], GL_FALSE,
-                                     vb.stride, reinterpret_cast<const void*>(offset));
-            device->attributeEnabled[i] = true;
+            if (!device->attributeEnabled[i]) {
+                gl.glEnableVertexAttribArray(location);
+                device->attributeEnabled[i] = true;
+            }
+            setAttributePointer(device, i, a.components, kAttributeTypes[a.type], vb.stride, offset);
             offset += static_cast<uintptr_t>(a.components * kAttributeSizes[a.type]);
         }
         firstUnused = vb.attributeCount;
     } else {
-        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        bindArrayBuffer(device, 0);
+        bindElementBuffer(device, 0);
     }
     for (int32_t i = firstUnused; i < kGpuVertexAttributes; ++i) {
         if (!device->attributeEnabled[i]) continue;
@@ -111,35 +112,30 @@ static void setUpVertexInput(GpuDevice* device, int32_t index) {
     device->currentVertexBuffer = index;
 }
 
-static void applyRenderState(const RenderState& state) {
-    if (state.cullFace != 0) {
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(state.cullFace);
-    } else {
-        gl.glDisable(GL_CULL_FACE);
-    }
+// Field by field: only what differs from what GL holds is sent.
+static void applyRenderState(GpuDevice* device, const RenderState& state) {
+    setCapability(device, GL_CULL_FACE, state.cullFace != 0);
+    if (state.cullFace != 0) setCullFace(device, state.cullFace);
     if (state.depthFunc == GL_LEQUAL && !state.depthWrite) {
-        gl.glDisable(GL_DEPTH_TEST);
+        setCapability(device, GL_DEPTH_TEST, false);
     } else {
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthFunc(state.depthFunc);
-        gl.glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+        setCapability(device, GL_DEPTH_TEST, true);
+        setDepthFunc(device, state.depthFunc);
+        setDepthMask(device, state.depthWrite);
     }
-    if (state.clipPlane)
-        gl.glEnable(GL_CLIP_DISTANCE0);
-    else
-        gl.glDisable(GL_CLIP_DISTANCE0);
+    setCapability(device, GL_CLIP_DISTANCE0, state.clipPlane);
 }
 
-static void applyBlend(const BlendState& blend) {
+// Factors and equations apart: a change of factors keeps the equations GL has.
+static void applyBlend(GpuDevice* device, const BlendState& blend) {
     if (blend == kBlendOff) {
-        gl.glDisable(GL_BLEND);
+        setCapability(device, GL_BLEND, false);
         return;
     }
-    gl.glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(blend.rgbSource, blend.rgbDestination, blend.alphaSource,
-                           blend.alphaDestination);
-    gl.glBlendEquationSeparate(blend.rgbEquation, blend.alphaEquation);
+    setCapability(device, GL_BLEND, true);
+    setBlendFactors(device, blend.rgbSource, blend.rgbDestination, blend.alphaSource,
+                    blend.alphaDestination);
+    setBlendEquations(device, blend.rgbEquation, blend.alphaEquation);
 }
 
 void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& target,
@@ -171,12 +167,12 @@ void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& t
     }
 
     if (!(state == device->renderState)) {
-        applyRenderState(state);
+        applyRenderState(device, state);
         device->renderState = state;
     }
 
     if (!(material.blend == device->blend)) {
-        applyBlend(material.blend);
+        applyBlend(device, material.blend);
         device->blend = material.blend;
     }
 

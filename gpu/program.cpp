@@ -1,6 +1,7 @@
 #include "gpu/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gpu/texture.h"
@@ -60,6 +61,78 @@ GLuint compileShader(GLenum stage, const char* source) {
     return shader;
 }
 
+// ---- uniform locations ----------------------------------------------------------------------
+
+uint64_t uniformKey(const char* name) {
+    uint64_t key = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (name[i] == 0) return key;
+        key |= static_cast<uint64_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+    }
+    return name[8] == 0 ? key : 0;  // longer names have no key
+}
+
+static int32_t slotOf(uint64_t key) {
+    return static_cast<int32_t>((key * 0x9E3779B97F4A7C15ull) >> 57);  // 7 bits: 128 slots
+}
+
+static void storeLocation(ShaderProgram* entry, uint64_t key, int32_t location) {
+    for (int32_t s = slotOf(key), n = 0; n < kProgramUniformSlots;
+         ++n, s = (s + 1) % kProgramUniformSlots) {
+        UniformLocation& slot = entry->uniforms[s];
+        if (slot.key == 0 || slot.key == key) {
+            slot.key = key;
+            slot.location = location;
+            return;
+        }
+    }
+}
+
+int32_t cachedUniformLocation(const ShaderProgram& entry, const char* name) {
+    const uint64_t key = uniformKey(name);
+    if (key == 0) return -1;
+    for (int32_t s = slotOf(key), n = 0; n < kProgramUniformSlots;
+         ++n, s = (s + 1) % kProgramUniformSlots) {
+        const UniformLocation& slot = entry.uniforms[s];
+        if (slot.key == key) return slot.location;
+        if (slot.key == 0) return -1;
+    }
+    return -1;
+}
+
+// Asks GL once for every uniform a source declares ("uniform TYPE NAME;" or "NAME[N];", the
+// elements of an array as "NAME[0]" ...) and keeps the ones the linked program has.
+static void lookUpDeclaredUniforms(ShaderProgram* entry, const char* source) {
+    if (!source) return;
+    auto identifierChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (const char* p = std::strstr(source, "uniform"); p; p = std::strstr(p + 7, "uniform")) {
+        if (p > source && identifierChar(p[-1])) continue;
+        const char* q = p + 7;
+        if (*q != ' ' && *q != '\t') continue;
+        while (*q == ' ' || *q == '\t') ++q;
+        while (identifierChar(*q)) ++q;  // the type
+        while (*q == ' ' || *q == '\t') ++q;
+        const char* name = q;
+        while (identifierChar(*q)) ++q;
+        const size_t length = static_cast<size_t>(q - name);
+        if (length == 0 || length > 8) continue;
+        char text[24] = {};
+        std::memcpy(text, name, length);
+        int32_t elements = 0;
+        if (*q == '[') elements = std::atoi(q + 1);
+        const int32_t count = elements > 0 && elements <= 99 ? elements : 0;
+        for (int32_t i = -1; i < count; ++i) {
+            if (i >= 0) std::snprintf(text + length, sizeof text - length, "[%d]", i);
+            const uint64_t key = uniformKey(text);
+            if (key == 0) continue;
+            const GLint location = gl.glGetUniformLocation(entry->program, text);
+            if (location >= 0) storeLocation(entry, key, location);
+        }
+    }
+}
+
 void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
                     const char* fragmentSource) {
     ShaderProgram* entry = &device->programs.items[index];
@@ -73,6 +146,9 @@ void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
     if (entry->vertexShader) gl.glAttachShader(entry->program, entry->vertexShader);
     if (entry->fragmentShader) gl.glAttachShader(entry->program, entry->fragmentShader);
     gl.glLinkProgram(entry->program);
+    for (UniformLocation& slot : entry->uniforms) slot = {0, -1};
+    lookUpDeclaredUniforms(entry, vertexSource);
+    lookUpDeclaredUniforms(entry, fragmentSource);
     if (gShaderChecks) {
         if (entry->vertexShader) checkShader(entry->vertexShader, GL_VERTEX_SHADER, index);
         if (entry->fragmentShader) checkShader(entry->fragmentShader, GL_FRAGMENT_SHADER, index);
@@ -92,7 +168,7 @@ bool buildProgram(ProgramSet* set, int32_t row) {
         return true;
     }
     GpuDevice* device = set->device;
-    arrayAppend(device->programs, ShaderProgram{0, 0, 0});
+    arrayAppend(device->programs, ShaderProgram{});
     int32_t index = device->programs.count - 1;
     set->programs[r.slot] = index;
     gBuildingSlot = r.slot;
@@ -178,13 +254,38 @@ UniformList& appendUniform(UniformList& list, const Uniform& uniform) {
     return list;
 }
 
+// With the checks on, a name the cache lacks is asked of GL after all: a program that has it
+// means the declaration scan missed it, which is reported like a compile failure.
+static int32_t uncachedLocation(GLuint program, const char* name, int32_t index) {
+    if (!gShaderChecks || program == 0) return -1;
+    const GLint location = gl.glGetUniformLocation(program, name);
+    if (location >= 0) {
+        char what[64];
+        std::snprintf(what, sizeof what, "uniform %.16s lookup", name);
+        reportFailure(what, "declared in a way the location cache does not read", index);
+    }
+    return location;
+}
+
 void applyUniforms(GpuDevice* device, const UniformList& list) {
-    GLuint program = 0;
-    if (device->currentProgram >= 0) program = device->programs.items[device->currentProgram].program;
+    const ShaderProgram* entry = nullptr;
+    if (device->currentProgram >= 0) entry = &device->programs.items[device->currentProgram];
     int32_t unit = 0;
     for (int32_t n = 0; n < list.count; ++n) {
         const Uniform& u = list.items[n];
-        GLint location = gl.glGetUniformLocation(program, u.name);
+        GLint location = entry ? cachedUniformLocation(*entry, u.name) : -1;
+        if (location < 0 && entry) location = uncachedLocation(entry->program, u.name, device->currentProgram);
+        if (u.kind == kUniformTexture) {
+            // The unit is taken even when the program lacks the sampler: units stay in list order.
+            if (location >= 0) {
+                GLint sampler = unit;
+                gl.glUniform1iv(location, 1, &sampler);
+            }
+            bindTextureToUnit(device, unit, u.value.i[0]);
+            ++unit;
+            continue;
+        }
+        if (location < 0) continue;  // nothing for a name the program does not have
         if (u.kind == kUniformFloat) {
             switch (u.components) {
                 case 1: gl.glUniform1fv(location, 1, u.value.f); break;
@@ -202,11 +303,6 @@ void applyUniforms(GpuDevice* device, const UniformList& list) {
                 case 4: gl.glUniform4iv(location, 1, u.value.i); break;
                 default: break;
             }
-        } else if (u.kind == kUniformTexture) {
-            GLint sampler = unit;
-            gl.glUniform1iv(location, 1, &sampler);
-            bindTextureToUnit(device, unit, u.value.i[0]);
-            ++unit;
         }
     }
 }

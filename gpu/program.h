@@ -30,8 +30,8 @@ struct ProgramSet {
 // stores its index in the slot, compiles and links it, and returns true. A row whose sources
 // are not written yet creates no GL program; its slot holds -1 and it still returns true.
 bool buildProgram(ProgramSet* set, int32_t row);
-// Deletes the entry's program and shaders, compiles the given sources (null leaves 0), links and
-// stores the three names.
+// Deletes the entry's program and shaders, compiles the given sources (null leaves 0), links,
+// stores the three names and looks up the location of every uniform the sources declare.
 void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
                     const char* fragmentSource);
 GLuint compileShader(GLenum stage, const char* source);
@@ -76,9 +76,16 @@ Uniform uniformTexture(const char* name, int32_t texture);
 
 UniformList& appendUniform(UniformList& list, const Uniform& uniform);
 
-// Sends every uniform of the list to the current program, in list order; locations are looked up
-// on every call. Textures take units 0, 1, 2, ... in the order they appear.
+// Sends every uniform of the list that the current program has, in list order, at the location
+// the program's cache holds (no GL look-up); names it lacks send nothing. Textures take units
+// 0, 1, 2, ... in the order they appear, whether or not the program samples them.
 void applyUniforms(GpuDevice* device, const UniformList& list);
+
+// A uniform name of up to 8 characters packed into a non-zero key; 0 for a longer name (such
+// names are not cached and so never sent).
+uint64_t uniformKey(const char* name);
+// The location rebuildProgram stored for the name, -1 when the program lacks it.
+int32_t cachedUniformLocation(const ShaderProgram& program, const char* name);
 
 // ---- standard uniform sets ------------------------------------------------------------------
 

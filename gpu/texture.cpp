@@ -132,7 +132,7 @@ void bindFramebuffer(GpuDevice* device, const RenderTarget& target) {
 
 void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture) {
     if (device->boundTextures[unit] == texture) return;
-    gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    setActiveUnit(device, unit);
     if (texture < 0) {
         gl.glBindTexture(GL_TEXTURE_2D, 0);
     } else {
@@ -145,8 +145,8 @@ void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture) {
 void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float green,
                  float blue) {
     bindFramebuffer(device, target);
-    gl.glClearColor(red, green, blue, 0.0f);
-    gl.glDepthMask(GL_TRUE);
+    setClearColour(device, red, green, blue, 0.0f);
+    setDepthMask(device, true);
     // Less-or-equal without writes stands for "no depth test"; with writes it would claim a
     // depth test GL does not have, so the next draw must apply its state in full.
     if (device->renderState.depthFunc == GL_LEQUAL && !device->renderState.depthWrite)

@@ -81,6 +81,11 @@ uint8_t* platformReadSoundBank(uint32_t* size);
 
 // ---- process ----------------------------------------------------------------------------------
 
+// Called first at process start: keeps large heap blocks that are freed and allocated again
+// every frame (the GL driver's per-draw buffers) in the heap instead of mapping and unmapping
+// them each time (glibc's thresholds on Linux; nothing elsewhere).
+void platformReserveHeap();
+
 // The show command of the process start-up information: its show-window value when the start-up
 // flags carry one, else 10 (show-default). Backends without one return 10.
 int platformShowCommand();

@@ -43,15 +43,35 @@ static void blurPass(BlurChain& chain, int32_t source, Vec2 step, int32_t frameb
              screenState(), chain.quad);
 }
 
+// Pass p of the ping-pong: iteration p / 2, horizontal when p is even. Its step in texels, 0 when
+// the iteration is past that direction's count.
+static float blurPassStep(int32_t p, int32_t countH, int32_t countV) {
+    const int32_t count = p % 2 == 0 ? countH : countV;
+    return p / 2 < count ? static_cast<float>(p / 2 + 1) : 0.0f;
+}
+
 BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV,
                           const UniformList* extra) {
-    for (int32_t i = 0; i < countH || i < countV; ++i) {
-        const float h = i < countH ? static_cast<float>(i + 1) : 0.0f;
-        const float v = i < countV ? static_cast<float>(i + 1) : 0.0f;
-        blurPass(chain, i == 0 ? source : chain.textureA, {h / static_cast<float>(chain.width), 0.0f},
-                 chain.framebufferB, extra);
-        blurPass(chain, chain.textureB, {0.0f, v / static_cast<float>(chain.height)},
-                 chain.framebufferA, extra);
+    const int32_t passes = 2 * (countH > countV ? countH : countV);
+    // A pass with a zero step copies its input (the nine weights sum to 1), so it is left out
+    // and the passes around it ping-pong directly; the first pass stays, as it may reduce a
+    // source of another size. The outputs alternate so that the last lands in texture A; when
+    // that would make the first pass write the source it reads, every pass runs as written.
+    auto kept = [&](int32_t p) { return p == 0 || blurPassStep(p, countH, countV) != 0.0f; };
+    int32_t count = 0;
+    for (int32_t p = 0; p < passes; ++p) count += kept(p) ? 1 : 0;
+    const bool skipping = source != (count % 2 == 1 ? chain.textureA : chain.textureB);
+    if (!skipping) count = passes;
+    int32_t input = source;
+    for (int32_t p = 0, k = 0; p < passes; ++p) {
+        if (skipping && !kept(p)) continue;
+        const bool intoA = (count - 1 - k) % 2 == 0;
+        const float step = blurPassStep(p, countH, countV);
+        const Vec2 texels = p % 2 == 0 ? Vec2{step / static_cast<float>(chain.width), 0.0f}
+                                       : Vec2{0.0f, step / static_cast<float>(chain.height)};
+        blurPass(chain, input, texels, intoA ? chain.framebufferA : chain.framebufferB, extra);
+        input = intoA ? chain.textureA : chain.textureB;
+        ++k;
     }
     return chain;
 }

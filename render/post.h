@@ -24,7 +24,8 @@ BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int
                          int32_t textureB, int32_t kind);
 // Iteration i blurs horizontally into B (from source when i = 0, else from A) with a step of
 // i + 1 texels while i < countH, then vertically back into A while i < countV (a step of 0
-// otherwise). The result is in texture A; a source equal to A blurs in place.
+// otherwise). The result is in texture A; a source equal to A blurs in place. Passes of step 0
+// after the first only copy and are skipped (the same picture up to the rounding of a copy).
 BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV);
 // The same with further uniforms added to every pass (the depth-aware blur's depth and planes).
 BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV,

@@ -143,6 +143,7 @@ static int showMain(int /*showCommand*/) {
 }
 
 void processEntry() {
+    platformReserveHeap();
     const int showCommand = platformShowCommand();
     createExitList(processExitList());
     runStaticConstructors(kStaticConstructors, kStaticConstructorCount);

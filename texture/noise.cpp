@@ -11,40 +11,64 @@ constexpr float kSqrt2 = 1.41421356f;
 constexpr float kGradients[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
                                     {1, 1}, {-1, 1}, {1, 1}, {1, -1}};
 
-inline float gradientDot(int32_t X, int32_t Y, float fx, float fy) {
-    const float* g = kGradients[permutation2(X, Y) & 7];
+inline float gradientDot(const int32_t* permutations, int32_t X, int32_t Y, float fx, float fy) {
+    const float* g = kGradients[permutations[(permutations[X & 0xFF] + Y) & 0xFF] & 7];
     return g[0] * fx + g[1] * fy;
 }
 
-// Lattice index of a coordinate wrapped by the period (truncated remainder, as the hash uses).
-inline int32_t wrappedLattice(float x, float period) {
+// The period as an integer when it is a whole number the lattice can wrap with integer
+// arithmetic (the usual case: fbm's periods are its frequencies), else 0.
+inline int32_t wholePeriod(float period) {
+    if (!(period >= 1.0f && period <= 16777216.0f)) return 0;
+    const int32_t whole = static_cast<int32_t>(period);
+    return static_cast<float>(whole) == period ? whole : 0;
+}
+
+// Lattice index of a coordinate wrapped by the period: floor(mod(x, period)) with the truncated
+// remainder the hash uses. For x >= 0 and a whole period that is floor(x) mod period exactly
+// (fmod is exact), so the library call is needed only for negative or huge x or a fractional
+// period. `ix` is floor(x).
+inline int32_t wrappedLattice(float x, int32_t ix, float period, int32_t whole) {
+    if (whole > 0 && x >= 0.0f && x < 2147483648.0f) return ix % whole;
     return static_cast<int32_t>(std::floor(modulo(x, period)));
+}
+
+// The next lattice index after X, wrapped: X + 1 is a whole float, so with a whole period the
+// truncated remainder is C's % exactly.
+inline int32_t nextLattice(int32_t X, float period, int32_t whole) {
+    if (whole > 0) return (X + 1) % whole;
+    return static_cast<int32_t>(std::floor(modulo(static_cast<float>(X + 1), period)));
 }
 
 }  // namespace
 
 float noise1D(float x, float period) {
+    const int32_t* permutations = permutationTable();
+    const int32_t whole = wholePeriod(period);
     const int32_t i = static_cast<int32_t>(std::floor(x));
     const float f = x - static_cast<float>(i);
-    const int32_t X0 = wrappedLattice(x, period);
-    const int32_t X1 = wrappedLattice(static_cast<float>(X0 + 1), period);
-    const float g0 = (permutation(X0) & 1) == 0 ? 1.0f : -1.0f;
-    const float g1 = (permutation(X1) & 1) == 0 ? 1.0f : -1.0f;
+    const int32_t X0 = wrappedLattice(x, i, period, whole);
+    const int32_t X1 = nextLattice(X0, period, whole);
+    const float g0 = (permutations[X0 & 0xFF] & 1) == 0 ? 1.0f : -1.0f;
+    const float g1 = (permutations[X1 & 0xFF] & 1) == 0 ? 1.0f : -1.0f;
     return 2.0f * lerpf(g0 * f, g1 * (x - static_cast<float>(i + 1)), smoother(f));
 }
 
 float noise2D(Vec2 p, float period) {
+    const int32_t* permutations = permutationTable();
+    const int32_t whole = wholePeriod(period);
     const int32_t ix = static_cast<int32_t>(std::floor(p.x));
     const int32_t iy = static_cast<int32_t>(std::floor(p.y));
     const float fx = p.x - static_cast<float>(ix), fy = p.y - static_cast<float>(iy);
     const float fx1 = p.x - static_cast<float>(ix + 1), fy1 = p.y - static_cast<float>(iy + 1);
-    const int32_t X0 = wrappedLattice(p.x, period), Y0 = wrappedLattice(p.y, period);
-    const int32_t X1 = wrappedLattice(static_cast<float>(X0 + 1), period);
-    const int32_t Y1 = wrappedLattice(static_cast<float>(Y0 + 1), period);
-    const float nAA = gradientDot(X0, Y0, fx, fy);
-    const float nAB = gradientDot(X0, Y1, fx, fy1);
-    const float nBA = gradientDot(X1, Y0, fx1, fy);
-    const float nBB = gradientDot(X1, Y1, fx1, fy1);
+    const int32_t X0 = wrappedLattice(p.x, ix, period, whole);
+    const int32_t Y0 = wrappedLattice(p.y, iy, period, whole);
+    const int32_t X1 = nextLattice(X0, period, whole);
+    const int32_t Y1 = nextLattice(Y0, period, whole);
+    const float nAA = gradientDot(permutations, X0, Y0, fx, fy);
+    const float nAB = gradientDot(permutations, X0, Y1, fx, fy1);
+    const float nBA = gradientDot(permutations, X1, Y0, fx1, fy);
+    const float nBB = gradientDot(permutations, X1, Y1, fx1, fy1);
     const float sy = smoother(fy);
     const float a = lerpf(nAA, nAB, sy);
     const float b = lerpf(nBA, nBB, sy);

@@ -7,21 +7,24 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
-TEST(TaskPool, BandsOfWholeRowsWithRemainderOnLast) {
-    for (int32_t w = 0; w < 5; ++w) {
-        RowBand b = taskPoolBand(512, 6, w);
-        EXPECT_EQ(b.first, 85 * w);
-        EXPECT_EQ(b.end, 85 * (w + 1));
-    }
-    RowBand last = taskPoolBand(512, 6, 5);
-    EXPECT_EQ(last.first, 425);
-    EXPECT_EQ(last.end, 512);
-    // Fewer rows than workers: all but the last band are empty.
-    for (int32_t w = 0; w < 7; ++w) EXPECT_EQ(taskPoolBand(5, 8, w).end, taskPoolBand(5, 8, w).first);
-    EXPECT_EQ(taskPoolBand(5, 8, 7).first, 0);
-    EXPECT_EQ(taskPoolBand(5, 8, 7).end, 5);
+TEST(TaskPool, ChunksOfAFewWholeRows) {
+    struct Case {
+        int32_t height, workers, rows;
+    } cases[] = {
+        {512, 6, 10},     // about eight chunks per worker
+        {2048, 15, 16},   // at most 16 rows
+        {256, 15, 2},
+        {5, 8, 1},        // fewer rows than workers: one row each
+        {300, 200, 1},    // 128 workers at most
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(taskPoolChunkRows(c.height, c.workers), c.rows) << c.height << " " << c.workers;
 }
 
 TEST(TaskPool, WorkerCountClamped) {
@@ -32,6 +35,23 @@ TEST(TaskPool, WorkerCountClamped) {
     EXPECT_GE(processorCount(), 1);
     EXPECT_EQ(processorCount(), processorCount());
 }
+
+#if defined(__linux__)
+TEST(TaskPool, ProcessorCountFollowsTheAffinityMask) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int32_t pinned = queryProcessorCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(queryProcessorCount(), CPU_COUNT(&saved));
+}
+#endif
 
 struct Image {
     std::vector<float> pixels;
@@ -99,7 +119,7 @@ TEST(TaskPool, ContextCoordinates) {
 void constantOne(const TexelContext&, float* out) { out[0] = 1.0f; }
 
 TEST(TaskPool, TwoHundredProcessorsRun128WorkersAllJoined) {
-    // 300 rows: 127 bands of 2 rows and a last band of 46; every texel is written on return.
+    // 300 rows in chunks of one row over 128 workers; every texel is written on return.
     Image img(5, 300, 1);
     EXPECT_EQ(runPerTexel(TaskPool{200}, img.image, constantOne), 128);
     for (size_t i = 0; i + 1 < img.pixels.size(); ++i) ASSERT_EQ(img.pixels[i], 1.0f) << i;

@@ -48,8 +48,8 @@ TEST_F(GpuTest, BindingTheCachedTextureIssuesNoCall) {
     bindTextureToUnit(&device, 3, t);
     EXPECT_EQ(glRecorderCount(), 0);
 
-    bindTextureToUnit(&device, 3, -1);  // unbinds on that unit
-    EXPECT_EQ(callNames(), (Names{"glActiveTexture", "glBindTexture"}));
+    bindTextureToUnit(&device, 3, -1);  // unbinds on that unit, which is still the active one
+    EXPECT_EQ(callNames(), (Names{"glBindTexture"}));
     EXPECT_TRUE(called("glBindTexture", {GL_TEXTURE_2D, 0}));
     EXPECT_EQ(device.boundTextures[3], -1);
     glRecorderClear();
@@ -239,6 +239,13 @@ TEST_F(GpuTest, TheShowsFormatsCreateWithoutError) {
 }
 
 TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
+    // The streak program: samplers s_ and t_, vec2 _m, vec3 q_, int _S; no _T, no _A.
+    arrayAppend(device.programs, ShaderProgram{});
+    rebuildProgram(&device, 0, kShaderSources[0], kShaderSources[3]);
+    gl.glUseProgram(device.programs.items[0].program);
+    device.currentProgram = 0;
+    const bool checks = shaderChecksEnabled();
+    setShaderChecks(false);  // the shipped behaviour: no look-up at all for a missing name
     int32_t a = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
     int32_t b = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
     UniformList list;
@@ -252,27 +259,71 @@ TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
     glRecorderClear();
     applyUniforms(&device, list);
 
-    EXPECT_EQ(callsOf("glGetUniformLocation").size(), 6u);  // looked up every time
+    EXPECT_EQ(callsOf("glGetUniformLocation").size(), 0u);  // located when the program was built
+    EXPECT_EQ(callsOf("glUniform1fv").size(), 0u);          // _T and _A are not in the program
+    EXPECT_EQ(callsOf("glUniform3fv").size(), 0u);
     std::vector<GlCall> ints = callsOf("glUniform1iv");
     ASSERT_EQ(ints.size(), 3u);
     EXPECT_EQ(ints[0].payloadInt(0), 0);  // s_ on unit 0
     EXPECT_EQ(ints[1].payloadInt(0), 7);  // _S is a plain integer
     EXPECT_EQ(ints[2].payloadInt(0), 1);  // t_ on unit 1
+    const GLuint program = device.programs.items[0].program;
+    glRecorderStop();
+    EXPECT_EQ(ints[0].integers[0], gl.glGetUniformLocation(program, "s_"));
+    EXPECT_EQ(ints[2].integers[0], gl.glGetUniformLocation(program, "t_"));
+    glRecorderStart();
     EXPECT_EQ(filtered({"glActiveTexture", "glBindTexture"}),
               (Names{call("glActiveTexture", {GL_TEXTURE0}),
                      call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b].name}),
                      call("glActiveTexture", {GL_TEXTURE0 + 1}),
                      call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[a].name})}));
-    std::vector<GlCall> vec3 = callsOf("glUniform3fv");
-    ASSERT_EQ(vec3.size(), 1u);
-    EXPECT_EQ(vec3[0].payloadCount, 3);
-    EXPECT_EQ(vec3[0].payloadFloat(2), 3.0f);
+    std::vector<GlCall> vec2 = callsOf("glUniform2fv");
+    ASSERT_EQ(vec2.size(), 1u);
+    EXPECT_EQ(vec2[0].payloadCount, 2);
+    EXPECT_EQ(vec2[0].payloadFloat(0), 0.5f);
 
     glRecorderClear();
     applyUniforms(&device, list);  // units already hold the textures: no binding
     EXPECT_EQ(callsOf("glBindTexture").size(), 0u);
-    EXPECT_EQ(callsOf("glGetUniformLocation").size(), 6u);
+    EXPECT_EQ(callsOf("glGetUniformLocation").size(), 0u);
+
+    // A texture moving to the unit that is already active selects no unit again.
+    glRecorderClear();
+    list.items[5].value.i[0] = b;
+    applyUniforms(&device, list);
+    EXPECT_EQ(filtered({"glActiveTexture", "glBindTexture"}),
+              (Names{call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b].name})}));
+    setShaderChecks(checks);
     arrayRelease(list);
+}
+
+// Every name the show's sources declare, as the uniform lists write them.
+TEST_F(GpuTest, LocationCacheAgreesWithGlForEveryProgramAndName) {
+    std::vector<std::string> names = {
+        "_T", "A_", "H_", "K_", "L_", "_I", "_P", "_Q", "_R", "_a", "_c", "_q", "_s", "_v", "_w",
+        "b_", "c_", "d_", "f_", "n_", "o_", "r_", "_S", "_G", "_h", "a_", "_z", "_f", "_m", "m_",
+        "I_", "_A", "_H", "_b", "_d", "_e", "_j", "_n", "_o", "_r", "_t", "_u", "g_", "j_", "p_",
+        "q_", "J_", "_g", "_U", "_K", "_L", "G_", "_y", "s_", "t_", "u_", "v_", "_V", "_W", "_X",
+        "_Y", "_Z", "_N", "_i", "_l", "_p", "h_", "_x", "D_"};
+    for (const char* array : {"_C", "_F", "_B", "_E", "_J", "e_"})
+        for (int i = 0; i < 5; ++i) names.push_back(std::string(array) + "[" + std::to_string(i) + "]");
+    ProgramSet set = {&device, {}};
+    int present = 0;
+    for (int32_t row = 0; buildProgram(&set, row); ++row) {
+        const int32_t index = set.programs[row];
+        if (index < 0) continue;
+        const ShaderProgram& entry = device.programs.items[index];
+        glRecorderStop();
+        for (const std::string& name : names) {
+            const GLint expected = gl.glGetUniformLocation(entry.program, name.c_str());
+            EXPECT_EQ(cachedUniformLocation(entry, name.c_str()), expected) << "slot " << row << " " << name;
+            present += expected >= 0;
+        }
+        glRecorderStart();
+    }
+    EXPECT_GT(present, 200);  // the lit programs have dozens each
+    EXPECT_EQ(uniformKey("abcdefghi"), 0u);  // too long to cache
+    EXPECT_NE(uniformKey("_E[0]"), uniformKey("_E[1]"));
 }
 
 // A device with a program, a four-attribute and a two-attribute mesh, and a target.
@@ -280,7 +331,7 @@ class DrawTest : public GpuTest {
 protected:
     void SetUp() override {
         GpuTest::SetUp();
-        arrayAppend(device.programs, ShaderProgram{0, 0, 0});
+        arrayAppend(device.programs, ShaderProgram{});
         rebuildProgram(&device, 0, kShaderSources[0], kShaderSources[6]);
         material.program = 0;
 
@@ -336,12 +387,19 @@ TEST_F(DrawTest, AttributeArraysSetUpByPositionAndSurplusOnesDisabled) {
     }
     glRecorderClear();
     draw(quad);
+    // Arrays 0 and 1 stay enabled from the wide mesh; only the surplus ones change.
     EXPECT_EQ(filtered({"glEnableVertexAttribArray", "glDisableVertexAttribArray"}, 1),
-              (Names{"glEnableVertexAttribArray(0)", "glEnableVertexAttribArray(1)",
-                     "glDisableVertexAttribArray(2)", "glDisableVertexAttribArray(3)"}));
-    EXPECT_TRUE(called("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}));  // not indexed
+              (Names{"glDisableVertexAttribArray(2)", "glDisableVertexAttribArray(3)"}));
+    EXPECT_FALSE(called("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER}));  // 0 already: neither is indexed
     EXPECT_FALSE(device.attributeEnabled[2]);
     EXPECT_EQ(device.currentVertexBuffer, quad.vertexBuffer);
+    glRecorderClear();
+    draw(indexedMesh);
+    EXPECT_EQ(filtered({"glEnableVertexAttribArray"}, 1),
+              (Names{"glEnableVertexAttribArray(2)", "glEnableVertexAttribArray(3)"}));
+    EXPECT_TRUE(called("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER,
+                                        device.vertexBuffers.items[indexedMesh.vertexBuffer].indexBuffer}));
+    EXPECT_EQ(glError(), GL_NO_ERROR);
 }
 
 TEST_F(DrawTest, RenderStateRules) {
@@ -351,23 +409,25 @@ TEST_F(DrawTest, RenderStateRules) {
     } steps[] = {
         // Equal to the initial cache: nothing.
         {{0, GL_LEQUAL, false, false}, {}},
+        // GL's state is not known yet: every field is sent.
         {{0, GL_LEQUAL, true, false},
          {call("glDisable", {GL_CULL_FACE}), call("glEnable", {GL_DEPTH_TEST}),
           call("glDepthFunc", {GL_LEQUAL}), call("glDepthMask", {GL_TRUE}),
           call("glDisable", {GL_CLIP_DISTANCE0})}},
-        // Less-or-equal without writes: no depth test at all.
-        {{0, GL_LEQUAL, false, false},
-         {call("glDisable", {GL_CULL_FACE}), call("glDisable", {GL_DEPTH_TEST}),
-          call("glDisable", {GL_CLIP_DISTANCE0})}},
+        // Less-or-equal without writes: no depth test at all; the other fields hold already.
+        {{0, GL_LEQUAL, false, false}, {call("glDisable", {GL_DEPTH_TEST})}},
         {{GL_BACK, GL_LESS, true, true},
          {call("glEnable", {GL_CULL_FACE}), call("glCullFace", {GL_BACK}),
           call("glEnable", {GL_DEPTH_TEST}), call("glDepthFunc", {GL_LESS}),
-          call("glDepthMask", {GL_TRUE}), call("glEnable", {GL_CLIP_DISTANCE0})}},
+          call("glEnable", {GL_CLIP_DISTANCE0})}},
         {{GL_BACK, GL_LESS, true, true}, {}},
         {{GL_FRONT, GL_LESS, false, false},
-         {call("glEnable", {GL_CULL_FACE}), call("glCullFace", {GL_FRONT}),
-          call("glEnable", {GL_DEPTH_TEST}), call("glDepthFunc", {GL_LESS}),
-          call("glDepthMask", {GL_FALSE}), call("glDisable", {GL_CLIP_DISTANCE0})}},
+         {call("glCullFace", {GL_FRONT}), call("glDepthMask", {GL_FALSE}),
+          call("glDisable", {GL_CLIP_DISTANCE0})}},
+        {{GL_FRONT, GL_LEQUAL, false, false}, {call("glDisable", {GL_DEPTH_TEST})}},
+        {{GL_FRONT, GL_LEQUAL, true, false},
+         {call("glEnable", {GL_DEPTH_TEST}), call("glDepthFunc", {GL_LEQUAL}),
+          call("glDepthMask", {GL_TRUE})}},
     };
     const Names stateCalls = {"glEnable", "glDisable", "glCullFace", "glDepthFunc", "glDepthMask"};
     for (const Step& s : steps) {
@@ -417,7 +477,61 @@ TEST_F(DrawTest, BlendingOffValueDisablesBlending) {
     draw(quad);
     EXPECT_EQ(filtered({"glEnable", "glDisable", "glBlendFuncSeparate", "glBlendEquationSeparate"}, 1),
               (Names{call("glDisable", {GL_BLEND})}));
+
+    // Back on with other factors and the same equations: only the factors are sent; then only
+    // the equations.
+    const Names blendCalls = {"glEnable", "glBlendFuncSeparate", "glBlendEquationSeparate"};
+    material.blend = {GL_FUNC_ADD, GL_FUNC_REVERSE_SUBTRACT, GL_ONE, GL_ONE, GL_ONE, GL_ONE};
+    glRecorderClear();
+    draw(quad);
+    EXPECT_EQ(filtered(blendCalls, 4),
+              (Names{call("glEnable", {GL_BLEND}), call("glBlendFuncSeparate", {GL_ONE, GL_ONE, GL_ONE, GL_ONE})}));
+    material.blend.alphaEquation = GL_FUNC_ADD;
+    glRecorderClear();
+    draw(quad);
+    EXPECT_EQ(filtered(blendCalls, 2), (Names{call("glBlendEquationSeparate", {GL_FUNC_ADD, GL_FUNC_ADD})}));
     EXPECT_EQ(glError(), GL_NO_ERROR);
+}
+
+TEST_F(DrawTest, ClearSendsOnlyTheColourAndMaskThatChanged) {
+    clearTarget(&device, target, 0.25f, 0.5f, 0.75f);
+    glRecorderClear();
+    clearTarget(&device, target, 0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(callNames(), (Names{"glClear"}));
+    glRecorderClear();
+    clearTarget(&device, target, 0.0f, 0.5f, 0.75f);
+    EXPECT_EQ(callNames(), (Names{"glClearColor", "glClear"}));
+    // A draw without writes turns the mask off; the next clear turns it back on.
+    draw(quad, {0, GL_LESS, false, false});
+    glRecorderClear();
+    clearTarget(&device, target, 0.0f, 0.5f, 0.75f);
+    EXPECT_EQ(callNames(), (Names{"glDepthMask", "glClear"}));
+}
+
+// After GL was changed behind the device's back, a cache reset makes the next draw send every
+// field again instead of trusting what the device last sent.
+TEST_F(DrawTest, ResetCacheSendsEveryFieldAgain) {
+    material.blend = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE, GL_ONE};
+    draw(quad, kStateOpaque);
+    glRecorderStop();
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glRecorderStart();
+    resetDeviceCache(&device);
+    glRecorderClear();
+    draw(quad, kStateOpaque);
+    for (const char* n : {"glEnable", "glDepthFunc", "glDepthMask", "glCullFace", "glBlendFuncSeparate",
+                          "glBlendEquationSeparate", "glBindBuffer", "glUseProgram", "glViewport"})
+        EXPECT_FALSE(callsOf(n).empty()) << n;
+    EXPECT_TRUE(called("glEnable", {GL_DEPTH_TEST}));
+    glRecorderStop();
+    GLint depthTest = 0, bound = 0;
+    gl.glGetIntegerv(GL_DEPTH_TEST, &depthTest);
+    EXPECT_EQ(depthTest, GL_TRUE);
+    gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), device.vertexBuffers.items[quad.vertexBuffer].vertexBuffer);
+    glRecorderStart();
 }
 
 TEST_F(DrawTest, InstancedFormsOnlyAboveOne) {
@@ -459,7 +573,7 @@ TEST_F(DrawTest, InstancedFormsOnlyAboveOne) {
 }
 
 TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
-    appendUniform(material.uniforms, uniformFloat("_T", 0.5f));
+    appendUniform(material.uniforms, uniformMatrix("_U", mat4Identity()));
     material.polygonMode = GL_LINE;
     material.blend.rgbSource = GL_SRC_ALPHA;
     bindFramebuffer(&device, {-1, 0, 0, 64, 64});
@@ -467,7 +581,7 @@ TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
     draw({-1, 6, 0}, kStateOverlay);
     Names names = callNames();
     auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
-    for (const char* n : {"glUseProgram", "glGetUniformLocation", "glUniform1fv", "glBindFramebuffer",
+    for (const char* n : {"glUseProgram", "glUniformMatrix4fv", "glBindFramebuffer",
                           "glViewport", "glPolygonMode", "glEnable", "glBlendFuncSeparate"})
         EXPECT_TRUE(has(n)) << n;
     for (const char* n : {"glBindBuffer", "glEnableVertexAttribArray", "glDrawArrays", "glDrawElements"})
@@ -478,7 +592,7 @@ TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
     glRecorderClear();
     draw({-1, 6, 0});
     EXPECT_EQ(filtered({"glBindBuffer", "glDisableVertexAttribArray", "glDrawArrays"}, 2),
-              (Names{call("glBindBuffer", {GL_ARRAY_BUFFER, 0}), call("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}),
+              (Names{call("glBindBuffer", {GL_ARRAY_BUFFER, 0}),  // the element buffer is 0 already
                      "glDisableVertexAttribArray(0)", "glDisableVertexAttribArray(1)",
                      "glDisableVertexAttribArray(2)", "glDisableVertexAttribArray(3)"}));
     EXPECT_EQ(device.currentVertexBuffer, -1);

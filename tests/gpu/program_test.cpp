@@ -100,7 +100,7 @@ TEST_F(ProgramTest, RebuildDeletesThePreviousProgramAndShadersFirst) {
 }
 
 TEST_F(ProgramTest, CompileFailurePrintsTheLogWhenChecksAreOn) {
-    arrayAppend(device.programs, ShaderProgram{0, 0, 0});
+    arrayAppend(device.programs, ShaderProgram{});
     int32_t index = device.programs.count - 1;
     int failures = shaderFailureCount();
     testing::internal::CaptureStderr();

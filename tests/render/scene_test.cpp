@@ -244,3 +244,56 @@ TEST_F(TestSceneFrames, EdgesOfAFlatFrameMatchTheirNeighbours) {
 }
 
 }  // namespace
+
+// Blur passes whose step is zero only copy: they are left out, the others still ping-pong and
+// the result lands in texture A, with the same picture up to a copy's rounding.
+TEST(BlurChainPasses, ZeroStepsAreSkippedAndTheResultEndsInA) {
+    BuiltShow& b = builtShow();
+    GpuDevice* device = b.device;
+    const int32_t w = 24, h = 16;
+    std::vector<uint8_t> pattern(size_t(w) * h * 4);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t((i * 37) % 251);
+    const int32_t source = defineTexture(device, newTexture(device), w, h, kFormatRgba8,
+                                         pattern.data(), kSamplingRenderTarget);
+    BlurChain chain;
+    initBlurChain(chain, device, w, h, b.show->quad, b.show->programs.programs[1], -1, -1,
+                  kFormatRgba8);
+    struct Case {
+        int32_t countH, countV, draws;
+        bool inPlace;
+    } cases[] = {{3, 10, 13, false}, {2, 2, 4, false}, {0, 3, 4, false}, {3, 3, 6, true}, {2, 3, 6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.countH << " x " << c.countV << (c.inPlace ? " in place" : ""));
+        if (c.inPlace) blurIterations(chain, source, 1, 1);  // something in A to blur
+        const int32_t from = c.inPlace ? chain.textureA : source;
+        glRecorderStart();
+        glRecorderClear();
+        blurIterations(chain, from, c.countH, c.countV);
+        glRecorderStop();
+        EXPECT_EQ(glRecorderCountOf("glDrawArrays"), c.draws);
+        EXPECT_EQ(device->currentFramebuffer, chain.framebufferA);
+    }
+
+    // The same picture as every pass run as written (steps of zero included), within one level.
+    blurIterations(chain, source, 3, 10);
+    const std::vector<uint8_t> skipped = readPixels(device, chain.framebufferA, w, h);
+    RenderTarget a = {chain.framebufferA, 0, 0, w, h}, bt = {chain.framebufferB, 0, 0, w, h};
+    int32_t input = source;
+    for (int32_t i = 0; i < 10; ++i) {
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            Material& m = chain.material;
+            m.uniforms.count = 0;
+            appendScreenQuadUniforms(m.uniforms);
+            appendUniform(m.uniforms, uniformTexture("s_", input));
+            const float step = float(i + 1) * float(pass == 0 ? i < 3 : 1);
+            appendUniform(m.uniforms, pass == 0 ? uniformVec2("_m", step / float(w), 0.0f)
+                                                : uniformVec2("_m", 0.0f, step / float(h)));
+            drawMesh(device, m, pass == 0 ? bt : a, kStateOverlay, chain.quad);
+            input = pass == 0 ? chain.textureB : chain.textureA;
+        }
+    }
+    const std::vector<uint8_t> full = readPixels(device, chain.framebufferA, w, h);
+    int worst = 0;
+    for (size_t i = 0; i < full.size(); ++i) worst = std::max(worst, std::abs(int(full[i]) - int(skipped[i])));
+    EXPECT_LE(worst, 1);
+}

@@ -34,6 +34,36 @@ TEST(Noise2D, RepeatsWithItsPeriod) {
     }
 }
 
+// The lattice wrap as written out: floor of the truncated float remainder. The noise computes it
+// with integers where that is exact; any point, sign or period must give the same bits.
+float referenceNoise2D(Vec2 p, float period) {
+    const int32_t ix = int32_t(std::floor(p.x)), iy = int32_t(std::floor(p.y));
+    const float fx = p.x - float(ix), fy = p.y - float(iy);
+    const float fx1 = p.x - float(ix + 1), fy1 = p.y - float(iy + 1);
+    auto wrap = [period](float x) { return int32_t(std::floor(std::fmod(x, period))); };
+    const int32_t X0 = wrap(p.x), Y0 = wrap(p.y), X1 = wrap(float(X0 + 1)), Y1 = wrap(float(Y0 + 1));
+    static const float g[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, 1}, {1, -1}};
+    auto dot = [](int32_t X, int32_t Y, float x, float y) {
+        const float* v = g[permutation2(X, Y) & 7];
+        return v[0] * x + v[1] * y;
+    };
+    const float sy = smoother(fy);
+    const float a = lerpf(dot(X0, Y0, fx, fy), dot(X0, Y1, fx, fy1), sy);
+    const float b = lerpf(dot(X1, Y0, fx1, fy), dot(X1, Y1, fx1, fy1), sy);
+    return lerpf(a, b, smoother(fx)) * 1.41421356f;
+}
+
+TEST(Noise2D, SameBitsAsTheFloatRemainderWrap) {
+    const float periods[] = {1, 2, 3, 8, 40, 1024, 2.5f, 0.75f, 16777216};
+    const Vec2 points[] = {{0.3f, 0.7f},   {5.25f, 9.5f},    {-0.5f, 0.25f}, {-3.5f, -4.0f},
+                           {-4.5f, 7.75f}, {1023.9f, 0.01f}, {-0.0f, 3.0f},  {31.999f, -2.001f},
+                           {2049.5f, 77.3f}};
+    for (float period : periods)
+        for (Vec2 p : points)
+            EXPECT_EQ(floatBits(noise2D(p, period)), floatBits(referenceNoise2D(p, period)))
+                << p.x << ", " << p.y << " period " << period;
+}
+
 // Just off a lattice point the noise is sqrt(2) times its gradient dotted with the offset, so
 // the gradients can be read back: only the table's seven distinct vectors, (1, 1) about twice
 // as often as each other one, never (-1, -1).

@@ -24,6 +24,7 @@ void heapFailed(size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platformReserveHeap();
     RenderOptions options;
     std::string error;
     switch (parseRenderOptions(argc, argv, &options, &error)) {
