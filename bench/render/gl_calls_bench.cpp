@@ -20,7 +20,6 @@
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "render/loader.h"
-#include "render/particles.h"
 #include "render/show.h"
 #include "shell/settings.h"
 
@@ -163,9 +162,8 @@ void BM_ShotCalls(benchmark::State& state) {
     const int32_t t = row.start + mini(shotDuration(row) / 2, 2000);
     Counts counts;
     for (auto _ : state) {
-        requestParticleReplay(t, 60);
+        requestFreshStart(s, t, 60);
         renderFrame(s, t);
-        clearParticleReplay();
         Counts previous;
         takeCalls(&previous);
         gAfterLoad.lookUps += previous.lookUps;
