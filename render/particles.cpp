@@ -23,6 +23,7 @@ ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevic
     system.draw = SurfaceMaterial{};
     system.draw.colourProgram = programs.programs[drawSlot];
     system.rise = 0.001f;
+    system.minimumPixels = 0.0f;
     system.step = kParticleStepMs;
     system.initialised = 0;
     system.current = 0;
@@ -99,6 +100,8 @@ void drawParticles(ParticleSystem& system, int32_t t, const RenderTarget& target
     appendFogUniforms(u, fog.colour, fog.density);
     appendTimeUniforms(u, t);
     appendUniform(u, uniformFloat("_R", system.radius));
+    appendUniform(u, uniformFloat("_k", system.minimumPixels));
+    appendTargetSizeUniforms(u, target.width, target.height);
     appendUniform(u, uniformFloat("_s", system.phaseG));
     appendUniform(u, uniformIvec2("_h", system.width, system.rows));
     appendUniform(u, uniformTexture("s_", system.state[system.current]));

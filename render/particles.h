@@ -39,6 +39,10 @@ struct ParticleSystem {
     float phaseG;       // "_s", phase anisotropy of the particles' lighting
     float rise;         // per-step rise, second component of "m_"
     float spawnLevel;   // "_v": height above which bubbles are released
+    // "_k": smallest on-screen diameter in pixels (0: none). A smaller sprite is drawn at this
+    // size with its opacity scaled by the area it really covers, so sub-pixel particles read as
+    // faint dots instead of flickering on and off between pixels.
+    float minimumPixels;
     Material simulation;
     SurfaceMaterial draw;  // colour "_j" and opacity "_P"
     GpuDevice* device;

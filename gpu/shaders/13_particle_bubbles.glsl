@@ -4,6 +4,7 @@
 // the sphere reflects it on its upper side and scatters it tinted by the water, weighted by the
 // Fresnel term of water against air, which also makes the rim opaque.
 #include "particle_fragment.glsl"
+in float vCoverage;
 
 // Light 0 seen from the depth of the bubble: the light hangs 67 units from the water it lights.
 vec3 bubbleLight()
@@ -23,5 +24,8 @@ void main()
     vec3 scattered = lit * phaseHG(dot(-l, v), _s);
     vec3 f = fresnelMedia(vec3(1.325, 1.33, 1.335), vec3(1.0), v, n);
     vec3 c = mix(scattered * _H, lit * sstep(-0.25, 0.0, n.y), f);
-    fragColour = vec4(viewAbsorption(c), mix(f.r, 1.0 - r2, 0.4));
+    // An enlarged sprite fades to nothing at its rim (2(1 - r^2) averages 1 over the disc), so a
+    // bubble smaller than a pixel lands as a soft dot whatever its position between pixels.
+    float footprint = vCoverage * mix(2.0 * (1.0 - r2), 1.0, vCoverage);
+    fragColour = vec4(viewAbsorption(c), mix(f.r, 1.0 - r2, 0.4) * footprint);
 }

@@ -171,8 +171,11 @@ void initSurfaceScene(SurfaceScene& s) {
     initParticles(s.particles, kSurfaceParticleCapacity, s.device, s.quad, programs,
                   s.particleReplay, kBubbleSimulationSlot, kBubbleDrawSlot);
     // Bubbles of one to three pixels at 1280 x 720 from the shots' cameras; at 0.08 the
-    // released cloud merged into one opaque white ball in front of the sinking group.
+    // released cloud merged into one opaque white ball in front of the sinking group. Smaller
+    // ones are drawn as soft three-pixel dots of the same total opacity: one-pixel sprites
+    // flickered on and off between pixels from frame to frame.
     s.particles.radius = 0.05f;
+    s.particles.minimumPixels = 3.0f;
     s.particles.phaseG = 0.8f;
     s.water.program = programs.programs[13];
     s.waterMesh = mesh(0);
