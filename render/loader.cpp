@@ -9,12 +9,22 @@ MeshSlot gMeshSlots[kMeshSlotCount];
 int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
 
 static ContentTick gContentTick = nullptr;
+static ContentProgress gContentProgress = nullptr;
+static void* gContentProgressUser = nullptr;
+static int32_t gContentTicksDone = 0;
 static ContentBuildTimes gContentBuildTimes;
 
 void setContentTick(ContentTick tick) { gContentTick = tick; }
 ContentTick contentTick() { return gContentTick; }
 void tickContent(const ProgramSet* programs) {
     if (gContentTick) gContentTick(programs);
+    if (gContentProgress) gContentProgress(++gContentTicksDone, gContentProgressUser);
+}
+
+void setContentProgress(ContentProgress progress, void* user) {
+    gContentProgress = progress;
+    gContentProgressUser = user;
+    gContentTicksDone = 0;
 }
 
 ContentBuildTimes& contentBuildTimes() { return gContentBuildTimes; }

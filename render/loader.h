@@ -27,6 +27,10 @@ using ContentTick = void (*)(const ProgramSet* programs);
 void setContentTick(ContentTick tick);
 ContentTick contentTick();
 void tickContent(const ProgramSet* programs);
+// An observer of the build besides the loading bar (the offline renderer reports progress):
+// after every tick it gets the ticks done since it was set. Null (the default) for none.
+using ContentProgress = void (*)(int32_t ticksDone, void* user);
+void setContentProgress(ContentProgress progress, void* user);
 
 // Builds mesh slot 0..38 on the pool and uploads it as triangles into a new vertex buffer.
 MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out);

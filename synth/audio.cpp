@@ -31,17 +31,17 @@ void startPlayback() {
     isPlaying = true;
 }
 
-uint32_t renderSongPrefixInto(float* buffer, uint32_t frames) {
+uint32_t renderSongPrefixInto(float* buffer, uint32_t frames, SongProgress progress, void* user) {
     if (frames > kSongTotalFrames) frames = kSongTotalFrames;
     buildSynth();
-    renderSongFrames(buffer, int32_t(frames));
+    renderSongFrames(buffer, int32_t(frames), progress, user);
     destroySynth();
     return frames;
 }
 
-uint32_t renderSongInto(float* buffer) {
+uint32_t renderSongInto(float* buffer, SongProgress progress, void* user) {
     buildSynth();
-    renderSong(buffer);
+    renderSongFrames(buffer, -1, progress, user);
     destroySynth();
     return kSongTotalFrames;
 }

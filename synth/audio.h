@@ -17,7 +17,11 @@ uint32_t songBufferFrames();
 // Offline: builds the synthesiser, renders the whole song into `buffer` (room for
 // songBufferFrames() interleaved stereo frames) on the calling thread, and frees the synthesiser
 // again. Returns the song's frame count. Not for use while startAudio's thread may run.
-uint32_t renderSongInto(float* buffer);
+// `progress`, when given, is told after every tick how many frames of how many are done (it
+// runs under the caller's own control register, not the synthesiser's).
+using SongProgress = void (*)(int32_t framesDone, int32_t framesTotal, void* user);
+uint32_t renderSongInto(float* buffer, SongProgress progress = nullptr, void* user = nullptr);
 // The same for the song's first `frames` frames only (a short capture need not wait for the
 // whole song): renders whole ticks up to at least that many, returns min(frames, song frames).
-uint32_t renderSongPrefixInto(float* buffer, uint32_t frames);
+uint32_t renderSongPrefixInto(float* buffer, uint32_t frames, SongProgress progress = nullptr,
+                              void* user = nullptr);

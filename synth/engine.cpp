@@ -136,7 +136,7 @@ Pair renderFrame() {
 
 void renderSong(float* buffer) { renderSongFrames(buffer, -1); }
 
-void renderSongFrames(float* buffer, int32_t limitFrames) {
+void renderSongFrames(float* buffer, int32_t limitFrames, SongProgress progress, void* user) {
     uint32_t saved = enterRenderCsr();
     float tempo;
     std::memcpy(&tempo, synth.song, 4);
@@ -160,6 +160,12 @@ void renderSongFrames(float* buffer, int32_t limitFrames) {
             ++synth.sampleClock;
         }
         freeDeferred();
+        if (progress) {
+            const uint32_t inside = _mm_getcsr();
+            _mm_setcsr(saved);
+            progress(pos < total ? pos : total, total, user);
+            _mm_setcsr(inside);
+        }
     }
     leaveRenderCsr(saved);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "synth/audio.h"  // SongProgress
 #include "synth/patch_format.h"
 
 // ---- stereo pairs -----------------------------------------------------------------------------
@@ -222,8 +223,9 @@ Pair renderFrame();
 // The render thread's body: the whole song into `buffer` (room for songBufferFramesOf(song)).
 void renderSong(float* buffer);
 // The same from the song's first frame, stopping after the tick that reaches limitFrames (or at
-// the song's end).
-void renderSongFrames(float* buffer, int32_t limitFrames);
+// the song's end); `progress` as for renderSongInto.
+void renderSongFrames(float* buffer, int32_t limitFrames, SongProgress progress = nullptr,
+                      void* user = nullptr);
 int32_t songTotalFrames(const uint8_t* song);
 uint32_t songBufferFramesOf(const uint8_t* song);
 

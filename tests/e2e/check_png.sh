@@ -1,14 +1,24 @@
 #!/bin/bash
 # noctil-render writes PNG frames of the requested window size headless, with the frame's time
-# and index in the name, and rejects bad options with exit code 2.
+# and index in the name, reports the progress of each long step on standard error (plain lines,
+# as standard error is no terminal here; none with --quiet), and rejects bad options with exit
+# code 2.
 set -u
 render=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-env -u DISPLAY "$render" --size 320x180 --quality low --at 0,1000 --out "$dir/f_%d_%n.png" ||
-    fail "render exited $?"
+env -u DISPLAY "$render" --size 320x180 --quality low --at 0,1000 --out "$dir/f_%d_%n.png" \
+    2>"$dir/progress.txt" || fail "render exited $?"
+for line in "content 91/91 (100%)" "frame 2/2 (100%)" "2 frames written"; do
+    grep -qF "noctil-render: $line" "$dir/progress.txt" || fail "no progress line '$line'"
+done
+env -u DISPLAY "$render" --size 160x90 --quality low --at 0 --out "$dir/quiet.png" --quiet \
+    2>"$dir/quiet.txt" || fail "quiet render exited $?"
+[ -f "$dir/quiet.png" ] && [ ! -s "$dir/quiet.txt" ] || fail "--quiet wrote: $(cat "$dir/quiet.txt")"
+"$render" --wav "$dir/s.wav" --wav-end 1000 2>"$dir/wav.txt" || fail "WAV exited $?"
+grep -qF "noctil-render: soundtrack 1.0/1.0 s (100%)" "$dir/wav.txt" || fail "no WAV progress: $(cat "$dir/wav.txt")"
 for f in f_0_0.png f_1000_1.png; do
     [ -f "$dir/$f" ] || fail "$f missing"
     size=$(identify -format '%wx%h' "$dir/$f") || fail "$f unreadable"

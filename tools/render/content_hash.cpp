@@ -12,6 +12,7 @@
 #include "texture/image.h"
 #include "texture/recipes.h"
 #include "tools/render/modes.h"
+#include "tools/render/progress.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ uint32_t meshHash(const PackedMesh& packed, VertexLayout layout) {
 }  // namespace
 
 int printContentHashes(const RenderOptions& options) {
+    const int32_t qualities = options.contentHashQuality >= 0 ? 1 : 3;
+    Progress progress("content hash", ProgressUnit::Steps);
+    progress.begin(kMeshSlotCount + qualities * kTextureRecipeCount);
+    int64_t done = 0;
     MeshPool pool;
     createMeshPool(pool);
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
@@ -41,6 +46,7 @@ int printContentHashes(const RenderOptions& options) {
                     packed.vertexCount, packed.elementCount, row.name);
         std::fflush(stdout);
         releasePackedMesh(packed);
+        progress.step(++done);
     }
     releaseMeshPool(pool);
 
@@ -57,6 +63,7 @@ int printContentHashes(const RenderOptions& options) {
                         image.height, image.channels);
             std::fflush(stdout);
             freeTextureImage(image);
+            progress.step(++done);
         }
     }
     return 0;

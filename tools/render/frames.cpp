@@ -10,6 +10,7 @@
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
 #include "tools/render/options.h"
+#include "tools/render/progress.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct FrameRun {
     bool started = false;   // the first clock read is the start time
     int written = 0;
     bool failed = false;
+    Progress progress{"frame", ProgressUnit::Frames};
 };
 
 constexpr uint32_t kStart = 1000;
@@ -32,6 +34,7 @@ uint32_t frameClock(void* u) {
     auto* r = static_cast<FrameRun*>(u);
     if (!r->started) {
         r->started = true;
+        r->progress.begin(int64_t(r->times.size()));  // the content is built: frames from here
         return kStart;
     }
     return kStart + uint32_t(r->times[r->next]);
@@ -60,6 +63,7 @@ void frameBeforeSwap(DisplayWindow*, int32_t t, void* u) {
         return;
     }
     ++r->written;
+    r->progress.step(r->written);
 }
 
 }  // namespace
@@ -68,8 +72,10 @@ int renderFrames(const RenderOptions& options) {
     FrameRun run{&options, frameTimes(options)};
     const ShellHooks hooks{frameSetup, frameClock, framePump, frameBeforeSwap,
                            &run, false, frameBeforeRender};
+    reportContentBuild();
     runMainSequence(&hooks);
     if (run.failed) return 1;
-    std::fprintf(stderr, "noctil-render: %d frame%s written\n", run.written, run.written == 1 ? "" : "s");
+    if (!progressQuiet())
+        std::fprintf(stderr, "noctil-render: %d frame%s written\n", run.written, run.written == 1 ? "" : "s");
     return 0;
 }

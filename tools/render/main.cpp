@@ -10,6 +10,7 @@
 #include "shell/static_init.h"
 #include "tools/render/modes.h"
 #include "tools/render/options.h"
+#include "tools/render/progress.h"
 
 namespace {
 // Running out of memory ends the run with a message and exit code 1, not an abort: whether in
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 #endif
+    setProgressQuiet(options.quiet);
     guardRenderProcess();
     std::set_new_handler(outOfMemory);
     setHeapFailureHandler(heapFailed);

@@ -14,6 +14,7 @@
 #include "mesh/mesh.h"
 #include "mesh/objects/objects.h"
 #include "tools/render/modes.h"
+#include "tools/render/progress.h"
 #include "tools/render/output_file.h"
 #include "tools/render/png_write.h"
 
@@ -243,6 +244,7 @@ int writePreview(int32_t slot, const RenderOptions& options, const std::string& 
 int renderMeshPreview(const RenderOptions& options) {
     const int32_t slot = options.mesh;
     const std::string path = expandPattern(options.out, slot, slot);
+    progressNote("building mesh slot %d (%s)", slot, meshTableRow(slot).name);
     if (endsWith(path, ".obj") || endsWith(path, ".OBJ")) return writeObj(slot, path);
     return writePreview(slot, options, path);
 }

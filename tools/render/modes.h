@@ -22,6 +22,7 @@ struct RenderOptions : CommonOptions {
     int texture = -1;                            // --texture K (0-15)
     bool contentHash = false;                    // --content-hash
     int contentHashQuality = -1;                 // its --quality when given (-1: all three)
+    bool quiet = false;                          // --quiet: no progress lines
 };
 
 // Output name for one frame: %d becomes the show time in ms, %n the index.

@@ -17,7 +17,8 @@ const char kRenderOwnOptions[] =
     "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
     "                        %n becoming the output number\n"
     "  --content-hash        print a hash of every mesh slot and of every recipe's texels at\n"
-    "                        each quality (only at --quality Q when given), one line each\n";
+    "                        each quality (only at --quality Q when given), one line each\n"
+    "  --quiet               no progress on standard error (errors still show)\n";
 
 bool parseTimes(const char* text, std::vector<int32_t>* out) {
     if (!text || !*text) return false;
@@ -43,8 +44,13 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     bool haveFrom = false, haveTo = false, haveFps = false, haveQuality = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--content-hash") {  // the one option of the tool's own without a value
+        // The tool's own options without a value.
+        if (opt == "--content-hash") {
             o->contentHash = true;
+            continue;
+        }
+        if (opt == "--quiet") {
+            o->quiet = true;
             continue;
         }
         if (opt == "--quality") haveQuality = true;

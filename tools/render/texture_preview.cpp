@@ -11,6 +11,7 @@
 #include "texture/image.h"
 #include "texture/recipes.h"
 #include "tools/render/modes.h"
+#include "tools/render/progress.h"
 #include "tools/render/png_write.h"
 
 namespace {
@@ -65,6 +66,7 @@ int renderTexturePreview(const RenderOptions& options) {
     const int32_t qualityDown = q < 1 ? 1 << (1 - q) : 1;
 
     TextureImage image = createRecipeImage(recipe, qualityUp, qualityDown);
+    progressNote("generating texture recipe %d (%dx%d)", recipe, image.width, image.height);
     const auto start = std::chrono::steady_clock::now();
     generateRecipe(image, recipe);
     const double ms =

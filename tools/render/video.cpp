@@ -29,6 +29,7 @@
 #include "tools/render/headless.h"
 #include "tools/render/modes.h"
 #include "tools/render/options.h"
+#include "tools/render/progress.h"
 #include "tools/render/output_file.h"
 #include "tools/render/video_plan.h"
 
@@ -288,46 +289,6 @@ double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-std::string clockText(double seconds) {
-    const long s = long(seconds + 0.5);
-    char buf[32];
-    if (s >= 3600) std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
-
-// Slow software rendering can take seconds a frame; say so rather than "0.0 fps".
-std::string rateText(double fps) {
-    char buf[64];
-    if (fps <= 0) std::snprintf(buf, sizeof buf, "? fps");
-    else if (fps >= 1) std::snprintf(buf, sizeof buf, "%.1f fps", fps);
-    else std::snprintf(buf, sizeof buf, "%.2f fps (%.1f s a frame)", fps, 1 / fps);
-    return buf;
-}
-
-struct Progress {
-    bool tty = false;
-    Clock::time_point start, lastPrint;
-    bool printed = false;
-
-    void frame(int done, int total) {
-        const Clock::time_point now = Clock::now();
-        if (done == 1) start = now;
-        const double since = std::chrono::duration<double>(now - lastPrint).count();
-        // A terminal line refreshes often; a log gets a line every few seconds and the last one.
-        if (printed && done < total && since < (tty ? 0.25 : 5.0)) return;
-        lastPrint = now;
-        printed = true;
-        const double elapsed = std::chrono::duration<double>(now - start).count();
-        const double fps = done > 1 && elapsed > 0 ? (done - 1) / elapsed : 0.0;
-        const std::string left = fps > 0 ? clockText((total - done) / fps) : std::string("?");
-        std::fprintf(stderr, "%snoctil-render: frame %d/%d (%d%%), %s, %s left%s",
-                     tty ? "\r" : "", done, total, int(int64_t(done) * 100 / total),
-                     rateText(fps).c_str(), left.c_str(), tty ? "\033[K" : "\n");
-        if (tty && done == total) std::fputc('\n', stderr);
-    }
-};
-
 // ---- the frame loop ----------------------------------------------------------------------------
 
 struct VideoRun {
@@ -339,7 +300,7 @@ struct VideoRun {
     bool started = false;
     bool failed = false;
     std::vector<uint8_t> rgba, rgb;
-    Progress progress;
+    Progress progress{"frame", ProgressUnit::Frames};
 };
 
 constexpr uint32_t kStart = 1000;
@@ -352,6 +313,7 @@ uint32_t videoClock(void* u) {
     auto* r = static_cast<VideoRun*>(u);
     if (!r->started) {
         r->started = true;
+        r->progress.begin(int64_t(r->times.size()));
         return kStart;
     }
     return kStart + uint32_t(r->times[r->next]);
@@ -391,7 +353,7 @@ void videoBeforeSwap(DisplayWindow*, int32_t, void* u) {
         return;
     }
     ++r->next;
-    r->progress.frame(int(r->next), int(r->times.size()));
+    r->progress.step(int64_t(r->next));
 }
 
 void setOwnedFile(int i, const std::string& path) {
@@ -460,9 +422,10 @@ int renderVideo(const RenderOptions& options) {
     setOwnedFile(2, picturePath);
     setOwnedFile(3, partPath);
 
-    std::fprintf(stderr, "noctil-render: capturing %d frames of %dx%d at %d fps (%d to %d ms) into %s\n",
-                 plan.frames, plan.width, plan.height, plan.fps, int(options.from), int(options.to),
-                 out.c_str());
+    if (!progressQuiet())
+        std::fprintf(stderr, "noctil-render: capturing %d frames of %dx%d at %d fps (%d to %d ms) into %s\n",
+                     plan.frames, plan.width, plan.height, plan.fps, int(options.from), int(options.to),
+                     out.c_str());
 
     // The soundtrack renders in its own process while the frames are drawn.
     // This very program, even if its file was replaced since it started.
@@ -470,7 +433,7 @@ int renderVideo(const RenderOptions& options) {
     const int64_t spanEndMs = ((plan.audioStart + plan.audioFrames) * 1000 + 44099) / 44100 + 1;
     const std::string wavEnd = std::to_string(spanEndMs);
     if (!spawnOwned(kSoundtrack, "/proc/self/exe",
-                    {"noctil-render", "--wav", songPath, "--wav-end", wavEnd}, -1))
+                    {"noctil-render", "--quiet", "--wav", songPath, "--wav-end", wavEnd}, -1))
         return fail(std::string("cannot start the soundtrack render: ") + std::strerror(errno));
 
     int fds[2];
@@ -489,11 +452,11 @@ int renderVideo(const RenderOptions& options) {
     run.plan = &plan;
     run.times = frameTimes(options);
     run.pipeFd = fds[1];
-    run.progress.tty = isatty(2) != 0;
     const ShellHooks hooks{videoSetup, videoClock, videoPump, videoBeforeSwap,
                            &run, false, videoBeforeRender};
+    reportContentBuild();
     runMainSequence(&hooks);
-    const double frameSeconds = run.next > 0 ? secondsSince(run.progress.start) : 0.0;
+    const double frameSeconds = run.next > 0 ? run.progress.elapsed() : 0.0;
     close(run.pipeFd);
 
     const int encodeStatus = waitChild(kFfmpeg);
@@ -503,7 +466,8 @@ int renderVideo(const RenderOptions& options) {
         return fail("the show ended after " + std::to_string(run.next) + " of " +
                     std::to_string(plan.frames) + " frames");
 
-    if (childRunning(kSoundtrack)) std::fprintf(stderr, "noctil-render: waiting for the soundtrack\n");
+    if (childRunning(kSoundtrack) && !progressQuiet())
+        std::fprintf(stderr, "noctil-render: waiting for the soundtrack\n");
     const int songStatus = waitChild(kSoundtrack);
     if (songStatus != 0) return fail("the soundtrack render failed (" + statusText(songStatus) + ")");
     if (!writeSongSpan(songPath.c_str(), plan.audioStart, plan.audioFrames, audioPath.c_str(), &error))
@@ -526,11 +490,12 @@ int renderVideo(const RenderOptions& options) {
     releaseProcess();
     holdSignals(false);
 
-    std::fprintf(stderr,
-                 "noctil-render: wrote %s: %d frames, %.3f s with sound; frames at %s, "
-                 "%.1f s in all\n",
-                 out.c_str(), plan.frames, double(plan.frames) / plan.fps,
-                 rateText(frameSeconds > 0 && plan.frames > 1 ? (plan.frames - 1) / frameSeconds : 0.0).c_str(),
-                 secondsSince(begin));
+    if (!progressQuiet())
+        std::fprintf(stderr,
+                     "noctil-render: wrote %s: %d frames, %.3f s with sound; frames at %s, "
+                     "%.1f s in all\n",
+                     out.c_str(), plan.frames, double(plan.frames) / plan.fps,
+                     frameRateText(frameSeconds > 0 ? plan.frames / frameSeconds : 0.0).c_str(),
+                     secondsSince(begin));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "synth/audio.h"
 #include "tools/render/modes.h"
 #include "tools/render/output_file.h"
+#include "tools/render/progress.h"
 
 static void put16(unsigned char* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -14,6 +15,12 @@ static void put16(unsigned char* p, uint16_t v) {
 }
 static void put32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+static void songProgress(int32_t done, int32_t total, void* user) {
+    auto* progress = static_cast<Progress*>(user);
+    progress->setTotal(total);  // known once the song is built
+    progress->step(done);
 }
 
 int renderWav(const RenderOptions& options) {
@@ -24,9 +31,12 @@ int renderWav(const RenderOptions& options) {
         return 1;
     }
     // Show time 0 is song frame 0; an end time keeps only the frames before it.
+    Progress progress("soundtrack", ProgressUnit::SongFrames);
+    progress.begin(0);
     uint32_t frames = options.wavEnd >= 0
-        ? renderSongPrefixInto(buffer, uint32_t((int64_t(options.wavEnd) * 44100 + 999) / 1000))
-        : renderSongInto(buffer);
+        ? renderSongPrefixInto(buffer, uint32_t((int64_t(options.wavEnd) * 44100 + 999) / 1000),
+                               songProgress, &progress)
+        : renderSongInto(buffer, songProgress, &progress);
 
     uint32_t dataBytes = frames * 8;
     unsigned char header[58];
