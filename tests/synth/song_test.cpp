@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SongCompilerErrors,
                 "channel 0\n  1 play b x299\nend\n", 12, "more than 262144 events"},
         BadSong{"tempo 400\nresolution 960\nlength 99\nchannel 0\n  1 ramp 7 0 127 97bar 1/960\nend\n", 5, "more than 262144 events"},
         BadSong{"tempo 20\nlength 999999999999\n", 2, "longer than the frame counter allows"},
+        BadSong{"tempo 120\nlength 1\nchannel 0\nend\n", 2, "after the song's start"},
         BadSong{"tempo 120\nmeter 16\nresolution 960\nlength 2\nsection a 999999999999\nsection b a+999999999999\n"
                 "section c b+999999999999\nsection d c+999999999999\nsection e d+999999999999\n", 9, "beyond any song"},
         BadSong{"tempo 120\nlength 2\nsection late 3\nchannel 0\nend\n", 3, "starts after the song's length"},

@@ -152,6 +152,7 @@ private:
                     return false;
                 }
                 lengthLine_ = L.number;
+                if (length_ <= 0) return fail(L.number, "length must lie after the song's start (1:1:0)");
                 if (songFrames(length_) > kMaxSongFrames)
                     return fail(L.number, "the song is longer than the frame counter allows");
             } else if (k == "section") {
