@@ -16,6 +16,7 @@ test_packages=(
     file googletest libgtest-dev libgmock-dev libbenchmark-dev
     mingw-w64 g++-mingw-w64-i686-posix
     xvfb xauth xdotool ffmpeg sox imagemagick
+    clang libclang-rt-14-dev
     wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
 )
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Sets up the machine, builds everything (Linux, sanitizer, Windows cross build) and runs every
-# test: both CTest suites, the Windows test executables and noctil.exe under Wine.
+# test: both CTest suites, the Windows test executables and noctil.exe under Wine, and a short
+# run of every fuzz harness.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -42,6 +43,14 @@ while read -r _ name p f; do
     passed=$((passed + p))
     failed=$((failed + f))
 done < <(grep '^RESULT ' build-windows/wine.log)
+
+echo "==== fuzzing the parsers of outside input (when clang is here)"
+bash scripts/fuzz.sh 2>&1 | tee build/fuzz.log
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+while read -r _ name p f; do
+    passed=$((passed + p))
+    failed=$((failed + f))
+done < <(grep '^RESULT ' build/fuzz.log)
 
 echo "==== all tests in $(( $(date +%s) - start )) s"
 echo "tests: $passed passed, $failed failed"
