@@ -56,7 +56,10 @@ void killChildren() {
     for (int i = 0; i < 2; ++i) {
         const pid_t pid = gOwned.children[i];
         if (pid > 0) {
-            kill(pid, SIGKILL);
+            // The soundtrack process removes its unfinished WAV on SIGTERM (the work directory
+            // could not be removed around it); ffmpeg may be blocked on the pipe this process
+            // holds open, so it gets SIGKILL.
+            kill(pid, i == kSoundtrack ? SIGTERM : SIGKILL);
             waitpid(pid, nullptr, 0);
             gOwned.children[i] = 0;
         }
