@@ -34,5 +34,12 @@ size=$(identify -format '%wx%h' "$dir/s_0.png")
 
 "$render" --size 320 --at 0 >/dev/null 2>&1
 [ $? = 2 ] || fail "bad option did not exit 2"
+# Two frames into one name would overwrite each other: refused before anything is rendered.
+"$render" --size 160x90 --at 0,1000 --out "$dir/same.png" >/dev/null 2>&1
+[ $? = 2 ] || fail "two frames into one file did not exit 2"
+[ ! -e "$dir/same.png" ] || fail "same.png written"
+env -u DISPLAY "$render" --size 160x90 --quality low --at 0 --out "$dir/w_%04n.png" --quiet ||
+    fail "padded name exited $?"
+[ -f "$dir/w_0000.png" ] || fail "w_0000.png missing"
 "$render" --help | grep -q -- '--size WxH' || fail "usage lacks --size"
 echo "noctil-render PNG checks passed"

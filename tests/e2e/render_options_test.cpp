@@ -157,11 +157,77 @@ TEST(FrameTimes, AtListKeepsItsOrder) {
     EXPECT_EQ(frameTimes(o), (std::vector<int32_t>{900, 0, 235000}));
 }
 
-TEST(Pattern, TimeIndexAndLiteralPercent) {
-    EXPECT_EQ(expandPattern("frame_%d.png", 1500, 3), "frame_1500.png");
-    EXPECT_EQ(expandPattern("seq/%n_%d.png", 0, 12), "seq/12_0.png");
-    EXPECT_EQ(expandPattern("100%%_%x%", 7, 1), "100%_%x%");
-    EXPECT_EQ(expandPattern("plain.png", 7, 1), "plain.png");
+TEST(Pattern, TimeIndexWidthsAndLiteralPercent) {
+    const struct {
+        const char* pattern;
+        int32_t time;
+        int index;
+        const char* name;
+    } cases[] = {
+        {"frame_%d.png", 1500, 3, "frame_1500.png"},
+        {"seq/%n_%d.png", 0, 12, "seq/12_0.png"},
+        {"100%%_%x%", 7, 1, "100%_%x%"},
+        {"plain.png", 7, 1, "plain.png"},
+        // Widths as printf has them, so that names sort in frame order.
+        {"f_%04n.png", 0, 7, "f_0007.png"},
+        {"f_%04n.png", 0, 12345, "f_12345.png"},  // wider than the width: all digits
+        {"t_%06d.png", 235000, 0, "t_235000.png"},
+        {"t_%06d.png", 16, 0, "t_000016.png"},
+        {"%3n|%1d", 5, 2, "  2|5"},
+        {"%0n", 0, 4, "4"},
+        {"%-4n %04x %0", 1, 2, "%-4n %04x %0"},  // not fields: kept as written
+        {"%04%n", 1, 2, "%042"},  // "%04" is no field; the "%n" after it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(expandPattern(c.pattern, c.time, c.index), c.name) << c.pattern;
+    EXPECT_TRUE(patternHasField("a_%05n.png", 'n'));
+    EXPECT_FALSE(patternHasField("a_%05n.png", 'd'));
+    EXPECT_FALSE(patternHasField("100%%d.png", 'd'));
+}
+
+TEST(Pattern, TextureOutputsGetTheirNumberWhereThePatternHasNone) {
+    EXPECT_EQ(textureOutputPath("tex.png", 1, 3), "tex_1.png");
+    EXPECT_EQ(textureOutputPath("dir.v2/tex", 2, 3), "dir.v2/tex_2");
+    EXPECT_EQ(textureOutputPath("tex_%02n.png", 1, 3), "tex_01.png");
+    EXPECT_EQ(textureOutputPath("tex.png", 0, 1), "tex.png") << "one output: the name as given";
+}
+
+TEST(Pattern, SeveralFramesNeedAFieldThatTellsThemApart) {
+    const struct {
+        std::vector<const char*> args;
+        bool ok;
+    } cases[] = {
+        {{"--at", "0,1000", "--out", "same.png"}, false},
+        {{"--from", "0", "--to", "100", "--out", "same.png"}, false},
+        {{"--at", "0,1000", "--out", "t_%06d.png"}, true},
+        {{"--at", "0,1000", "--out", "i_%3n.png"}, true},
+        {{"--at", "0,1000", "--out", "100%%d.png"}, false},  // a literal percent and a d
+        {{"--at", "1000", "--out", "one.png"}, true},        // a single frame may have any name
+        {{"--from", "5", "--to", "5", "--out", "one.png"}, true},
+        {{"--from", "0", "--to", "100", "--video", "v.mp4", "--out", "x.png"}, true},  // no PNGs
+        {{"--at", "0", "--out", "f_%033n.png"}, false},     // wider than any name needs
+        {{"--at", "0", "--out", "f_%032n.png"}, true},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error, line;
+        for (const char* a : c.args) line += std::string(a) + " ";
+        EXPECT_EQ(parse(c.args, &o, &error), c.ok ? ParseOk : ParseError) << line << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--out"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Pattern, PreviewsAreNamedAfterWhatTheyShow) {
+    RenderOptions mesh;
+    ASSERT_EQ(parse({"--mesh", "7"}, &mesh), ParseOk);
+    EXPECT_EQ(expandPattern(mesh.out, 7, 7), "mesh_7.png");
+    RenderOptions texture;
+    ASSERT_EQ(parse({"--texture", "12"}, &texture), ParseOk);
+    EXPECT_EQ(textureOutputPath(texture.out, 2, 3), "texture_12_2.png");
+    RenderOptions named;
+    ASSERT_EQ(parse({"--mesh", "7", "--out", "m.obj"}, &named), ParseOk);
+    EXPECT_EQ(named.out, "m.obj");
 }
 
 }  // namespace

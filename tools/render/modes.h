@@ -25,8 +25,13 @@ struct RenderOptions : CommonOptions {
     bool quiet = false;                          // --quiet: no progress lines
 };
 
-// Output name for one frame: %d becomes the show time in ms, %n the index.
+// Output name for one frame: %d becomes the show time in ms, %n the index, each with an
+// optional printf width and zero flag (%06d, %04n); %% is a percent sign.
 std::string expandPattern(const std::string& pattern, int32_t timeMs, int index);
+// The pattern has a %d (kind 'd') or %n (kind 'n') field, with or without a width.
+bool patternHasField(const std::string& pattern, char kind);
+// False, with a message, for a field wider than 32 characters.
+bool checkOutputPattern(const std::string& pattern, std::string* error);
 
 // Output name of output `output` of a texture recipe with `outputs` outputs (--texture).
 std::string textureOutputPath(const std::string& pattern, int32_t output, int32_t outputs);

@@ -6,16 +6,22 @@ const char kRenderOwnOptions[] =
     "  --at MS[,MS...]       render one frame at each of these show times\n"
     "  --from MS --to MS     render a fixed-rate sequence between two show times (inclusive)\n"
     "  --fps N               frame rate of a sequence (default 60)\n"
-    "  --out PATTERN         PNG output; %d becomes the frame's show time in ms, %n its index\n"
-    "                        (default frame_%d.png)\n"
+    "  --out PATTERN         PNG output; %d becomes the frame's show time in ms, %n its index,\n"
+    "                        with a printf width if wanted (%06d, %04n); several frames need\n"
+    "                        one of them (default frame_%d.png)\n"
     "  --video FILE          encode the sequence and the soundtrack into FILE through ffmpeg\n"
     "                        (.mp4, .mov or .mkv)\n"
     "  --codec C             video codec: h264 (default) or ffv1 (lossless, .mkv only)\n"
     "  --wav FILE            write the soundtrack as 32-bit float stereo WAV at 44100 Hz\n"
     "  --wav-end MS          end the WAV at this show time instead of the song's end\n"
-    "  --mesh N              preview mesh slot N (0-38) into --out\n"
-    "  --texture K           write the output textures of recipe K (0-15) as PNG into --out,\n"
-    "                        %n becoming the output number\n"
+    "  --mesh N              preview mesh slot N (0-38) as a PNG (default mesh_N.png); an --out\n"
+    "                        ending in .obj writes the slot as Wavefront OBJ instead (its quads\n"
+    "                        with positions, texture coordinates and normals);\n"
+    "                        NOCTIL_MESH_VIEW=x,y,z sets the direction to the eye\n"
+    "  --texture K           write the output textures of recipe K (0-15) as PNG (default\n"
+    "                        texture_K.png); %n becomes the output number (0 albedo, 1 specular\n"
+    "                        and roughness, 2 normal and height, 3 emissive); without %n a\n"
+    "                        recipe with several outputs gets _0, _1 ... before the extension\n"
     "  --content-hash        print a hash of every mesh slot and of every recipe's texels at\n"
     "                        each quality (only at --quality Q when given), one line each\n"
     "  --quiet               no progress on standard error (errors still show)\n";
@@ -35,13 +41,28 @@ bool parseTimes(const char* text, std::vector<int32_t>* out) {
     }
 }
 
+// Previews are named after what they show unless --out names them; a pattern must tell the
+// frames it names apart.
+ParseResult finishOutputNames(RenderOptions* o, bool haveOut, std::string* error) {
+    if (!haveOut && o->mesh >= 0) o->out = "mesh_%d.png";
+    if (!haveOut && o->texture >= 0) o->out = "texture_" + std::to_string(o->texture) + ".png";
+    if (!checkOutputPattern(o->out, error)) return ParseError;
+    const bool pngFrames = o->video.empty() && (!o->at.empty() || o->haveRange);
+    if (pngFrames && !patternHasField(o->out, 'd') && !patternHasField(o->out, 'n') &&
+        frameTimes(*o).size() > 1) {
+        *error = "--out " + o->out + ": several frames need %d (show time) or %n (index) in the name";
+        return ParseError;
+    }
+    return ParseOk;
+}
+
 }  // namespace
 
 std::string renderUsage() { return commandLineUsage("noctil-render", kRenderOwnOptions); }
 
 ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* o,
                                std::string* error) {
-    bool haveFrom = false, haveTo = false, haveFps = false, haveQuality = false;
+    bool haveFrom = false, haveTo = false, haveFps = false, haveQuality = false, haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         // The tool's own options without a value.
@@ -83,6 +104,7 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         } else if (opt == "--out") {
             if (!value || !*value) return bad("expected a file pattern");
             o->out = value;
+            haveOut = true;
         } else if (opt == "--video") {
             if (!value || !*value) return bad("expected a file name");
             o->video = value;
@@ -161,7 +183,7 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         *error = "nothing to render: give --at, --from/--to, --wav, --mesh or --texture";
         return ParseError;
     }
-    return ParseOk;
+    return finishOutputNames(o, haveOut, error);
 }
 
 std::vector<int32_t> frameTimes(const RenderOptions& o) {
@@ -176,16 +198,100 @@ std::vector<int32_t> frameTimes(const RenderOptions& o) {
     return times;
 }
 
+namespace {
+
+constexpr int kMaxFieldWidth = 32;
+
+// One field of an output pattern: "%d" or "%n" with an optional zero flag and width, as printf
+// writes them ("%04n", "%6d"); "%%" is a literal percent. Returns the characters the field
+// takes at `at`, 0 when there is none there.
+struct PatternField {
+    char kind = 0;   // 'd', 'n' or '%'
+    bool zero = false;
+    int width = 0;
+};
+size_t readField(const std::string& pattern, size_t at, PatternField* field) {
+    if (pattern[at] != '%') return 0;
+    size_t i = at + 1;
+    *field = PatternField{};
+    if (i < pattern.size() && pattern[i] == '%') {
+        field->kind = '%';
+        return 2;
+    }
+    if (i < pattern.size() && pattern[i] == '0') {
+        field->zero = true;
+        ++i;
+    }
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
+        field->width = field->width * 10 + (pattern[i] - '0');
+        if (field->width > 1000) field->width = 1000;  // reported by checkOutputPattern
+        ++i;
+    }
+    if (i < pattern.size() && (pattern[i] == 'd' || pattern[i] == 'n')) {
+        field->kind = pattern[i];
+        return i + 1 - at;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool patternHasField(const std::string& pattern, char kind) {
+    PatternField field;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const size_t n = readField(pattern, i, &field);
+        if (n && field.kind == kind) return true;
+        if (n) i += n - 1;
+    }
+    return false;
+}
+
+bool checkOutputPattern(const std::string& pattern, std::string* error) {
+    PatternField field;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const size_t n = readField(pattern, i, &field);
+        if (n && field.width > kMaxFieldWidth) {
+            *error = "--out " + pattern + ": a field is at most " + std::to_string(kMaxFieldWidth) +
+                     " characters wide";
+            return false;
+        }
+        if (n) i += n - 1;
+    }
+    return true;
+}
+
 std::string expandPattern(const std::string& pattern, int32_t timeMs, int index) {
     std::string out;
+    PatternField field;
     for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size()) {
-            const char c = pattern[i + 1];
-            if (c == 'd') { out += std::to_string(timeMs); ++i; continue; }
-            if (c == 'n') { out += std::to_string(index); ++i; continue; }
-            if (c == '%') { out += '%'; ++i; continue; }
+        const size_t n = readField(pattern, i, &field);
+        if (!n) {
+            out += pattern[i];
+            continue;
         }
-        out += pattern[i];
+        i += n - 1;
+        if (field.kind == '%') {
+            out += '%';
+            continue;
+        }
+        const std::string digits = std::to_string(field.kind == 'd' ? int64_t(timeMs) : int64_t(index));
+        const int width = field.width < kMaxFieldWidth ? field.width : kMaxFieldWidth;
+        if (int(digits.size()) < width) out.append(size_t(width) - digits.size(), field.zero ? '0' : ' ');
+        out += digits;
     }
     return out;
+}
+
+// %n is the output number. Without %n a recipe with several outputs would write them all to
+// one file, so the number then goes before the extension.
+std::string textureOutputPath(const std::string& pattern, int32_t output, int32_t outputs) {
+    if (outputs > 1 && !patternHasField(pattern, 'n')) {
+        std::string::size_type dot = pattern.rfind('.');
+        const std::string::size_type slash = pattern.rfind('/');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+            dot = pattern.size();
+        }
+        return expandPattern(pattern.substr(0, dot) + "_%n" + pattern.substr(dot), 0, output);
+    }
+    return expandPattern(pattern, 0, output);
 }

@@ -39,20 +39,6 @@ bool writeRgbaPng(const std::string& path, int32_t width, int32_t height,
 
 }  // namespace
 
-// %n is the output number. Without %n a recipe with several outputs would write them all to
-// one file, so the number then goes before the extension.
-std::string textureOutputPath(const std::string& pattern, int32_t output, int32_t outputs) {
-    if (outputs > 1 && pattern.find("%n") == std::string::npos) {
-        std::string::size_type dot = pattern.rfind('.');
-        const std::string::size_type slash = pattern.rfind('/');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-            dot = pattern.size();
-        }
-        return expandPattern(pattern.substr(0, dot) + "_%n" + pattern.substr(dot), 0, output);
-    }
-    return expandPattern(pattern, 0, output);
-}
-
 int renderTexturePreview(const RenderOptions& options) {
     const int32_t recipe = options.texture;
     if (recipe < 0 || recipe >= kTextureRecipeCount) {
