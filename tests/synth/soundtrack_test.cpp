@@ -12,6 +12,7 @@
 #include "synth/assets.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
+#include "tests/synth/loudness.h"
 #include "tests/synth/shot_cuts.h"
 #include "tools/synth/patch_compiler.h"
 #include "tools/synth/song_compiler.h"
@@ -392,13 +393,23 @@ TEST(Soundtrack, LoudPassagesRenderIdenticallyAndWithinTheLevelBounds) {
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << p.section;
         for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(std::isfinite(a[i])) << p.section << " sample " << i;
         Levels l = measure(a);
-        EXPECT_LE(l.peak, std::pow(10.0, -1.0 / 20)) << p.section << ": peak " << dB(l.peak) << " dBFS";
+        EXPECT_LE(truePeakDb(a), -1.0) << p.section << " (true peak, dBTP)";
         EXPECT_GE(dB(l.rms), p.minRmsDb) << p.section;
         EXPECT_LE(dB(l.rms), p.maxRmsDb) << p.section;
         EXPECT_LT(std::fabs(l.dc[0]), 1e-3) << p.section;
         EXPECT_LT(std::fabs(l.dc[1]), 1e-3) << p.section;
         EXPECT_GT(dB(l.quietestWindow), -40.0) << p.section;
     }
+}
+
+// The whole song, once (about a minute of CPU): the limiter keeps true peaks under -1 dBTP
+// everywhere, and the programme loudness suits playback beside other music.
+TEST(Soundtrack, TheWholeSongKeepsTruePeaksAndLoudnessWithinTheLimits) {
+    std::vector<float> song = render(sources().song.bytes);
+    EXPECT_LE(truePeakDb(song), -1.0) << "dBTP";
+    double lufs = integratedLoudness(song);
+    EXPECT_GE(lufs, -14.0) << "LUFS";
+    EXPECT_LE(lufs, -10.0) << "LUFS";
 }
 
 TEST(Soundtrack, OpensFromSilenceUnderTheFadeIn) {

@@ -1,6 +1,10 @@
 // noctil-soundcheck: measurements of the soundtrack for whoever mixes it.
-//   render OUT.wav [--end MS] [--only CH,CH...] [--mute CH,CH...]
-//       the shipped song with only the notes of some channels (controllers stay), as a WAV
+//   render OUT.wav [--from MS] [--end MS] [--only CH,CH...] [--mute CH,CH...] [--hush CH,CH...]
+//       the shipped song with only the notes of some channels (controllers stay; channel 15,
+//       whose clock wakes the master strip, always plays), as a WAV;
+//       from a later start, earlier notes are dropped and each controller keeps its last value;
+//       --hush silences the melody channels (5, 6) with controller 9 while their notes still
+//       make the rest of the mix give way
 //   bands WAV FROM_MS TO_MS
 //       octave band levels (62.5 Hz to 16 kHz centres) in dB relative to full scale
 //   margin MELODY.wav REST.wav FROM_MS TO_MS
@@ -39,22 +43,44 @@ uint32_t read32(const uint8_t* p) {
     return v;
 }
 
-// The decoded shipped song with the note blocks of dropped channels emptied.
-std::vector<uint8_t> filteredSong(const bool keep[16], int32_t endFrames) {
+// The decoded shipped song with the note blocks of dropped channels emptied, played from engine
+// tick `from` on.
+std::vector<uint8_t> filteredSong(const bool keep[16], const bool hush[16], uint32_t from, int32_t endFrames) {
     const uint8_t* song = shippedSong();
     std::vector<uint8_t> out(song, song + kSongHeaderBytes);
+    for (int c = 0; c < 16; ++c)
+        if (hush[c]) {
+            uint32_t header = uint32_t(c) << 28 | uint32_t(kEventController) << 24 | 9u << 16 | 1u;
+            for (int k = 0; k < 4; ++k) out.push_back(uint8_t(header >> (8 * k)));
+            for (uint8_t b : {0, 0, 0, 127}) out.push_back(b);  // tick 0, value 127
+        }
     const uint8_t* p = song + kSongHeaderBytes;
     for (uint32_t h = read32(p); h != kSongEndMarker; h = read32(p)) {
         int channel = int(h >> 28), type = int((h >> 24) & 15);
         bool drop = type != kEventController && !keep[channel];
-        uint32_t header = drop ? (h & 0xFFFF0000u) : h;
+        uint32_t n = h & 0xFFFF;
+        const uint8_t* b = p + 4;
+        auto tickOf = [&](uint32_t i) { return b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16; };
+        std::vector<uint32_t> kept;
+        for (uint32_t i = 0; i < n && !drop; ++i) {
+            bool later = tickOf(i) >= from;
+            bool lastControl = type == kEventController && (i + 1 == n || tickOf(i + 1) >= from);
+            if (later || lastControl) kept.push_back(i);
+        }
+        uint32_t header = (h & 0xFFFF0000u) | uint32_t(kept.size());
         for (int k = 0; k < 4; ++k) out.push_back(uint8_t(header >> (8 * k)));
-        if (!drop) out.insert(out.end(), p + 4, p + blockBytes(h));
+        for (int plane = 0; plane < (type == kEventNoteOn ? 5 : 4); ++plane)
+            for (uint32_t i : kept) {
+                uint32_t tick = tickOf(i) >= from ? tickOf(i) - from : 0;
+                out.push_back(plane < 3 ? uint8_t(tick >> (8 * plane)) : b[plane * n + i]);
+            }
         p += blockBytes(h);
     }
     uint32_t length = uint32_t(out.size() - kSongHeaderBytes);
     std::memcpy(&out[12], &length, 4);
-    if (endFrames > 0 && endFrames < songTotalFrames(song)) std::memcpy(&out[4], &endFrames, 4);
+    int32_t total = songTotalFrames(song) - int32_t(from * kFramesPerTick);
+    if (endFrames > 0) total = std::min(total, endFrames - int32_t(from * kFramesPerTick));
+    std::memcpy(&out[4], &total, 4);
     for (int k = 0; k < 4; ++k) out.push_back(0xFF);
     return out;
 }
@@ -171,7 +197,7 @@ double dB(double p) { return 10 * std::log10(std::max(p, 1e-20)); }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: noctil-soundcheck render OUT.wav [--end MS] [--only CH,...] [--mute CH,...]\n"
+                 "usage: noctil-soundcheck render OUT.wav [--from MS] [--end MS] [--only CH,...] [--mute CH,...] [--hush CH,...]\n"
                  "       noctil-soundcheck bands WAV FROM_MS TO_MS\n"
                  "       noctil-soundcheck margin MELODY.wav REST.wav FROM_MS TO_MS\n"
                  "       noctil-soundcheck onset WAV MS...\n");
@@ -184,23 +210,29 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string mode = argv[1];
     if (mode == "render") {
-        bool keep[16];
+        bool keep[16], hush[16] = {};
         for (bool& k : keep) k = true;
         int32_t endFrames = 0;
+        uint32_t from = 0;
         for (int i = 3; i + 1 < argc; i += 2) {
             std::string o = argv[i];
-            if (o == "--end") {
+            if (o == "--from") {
+                from = uint32_t(int64_t(std::atoi(argv[i + 1])) * kRate / 1000 / kFramesPerTick);
+            } else if (o == "--end") {
                 endFrames = int32_t(int64_t(std::atoi(argv[i + 1])) * kRate / 1000);
             } else if (o == "--only") {
                 for (bool& k : keep) k = false;
                 for (int c : channelList(argv[i + 1])) keep[c & 15] = true;
+                keep[15] = true;  // its clock keeps the master strip awake
+            } else if (o == "--hush") {
+                for (int c : channelList(argv[i + 1])) hush[c & 15] = true;
             } else if (o == "--mute") {
                 for (int c : channelList(argv[i + 1])) keep[c & 15] = false;
             } else {
                 return usage();
             }
         }
-        std::vector<uint8_t> song = filteredSong(keep, endFrames);
+        std::vector<uint8_t> song = filteredSong(keep, hush, from, endFrames);
         std::vector<float> out(size_t(songBufferFramesOf(song.data())) * 2);
         buildSynthFrom(patchWords, song.data(), nullptr, 0);
         renderSong(out.data());
