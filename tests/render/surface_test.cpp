@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "gpu/gl_recorder.h"
 #include "mesh/spline.h"
@@ -132,9 +133,18 @@ TEST_F(SurfaceCurves, TheLampsHangFromTheGroupAndShineForwards) {
         EXPECT_GT(d.z, 0.9f);  // ahead of the group, a little down
         EXPECT_LT(d.y, 0.0f);
     }
-    // The side lamps lean towards each other.
-    EXPECT_GT(along(objectGroupLamp(1), {0.0f, 0.0f, -1.0f}).x, 0.0f);
-    EXPECT_LT(along(objectGroupLamp(2), {0.0f, 0.0f, -1.0f}).x, 0.0f);
+    // The side lamps turn by R_x(a) x R_y(b), the turn about y applied first: R_y(b) takes the
+    // forward axis (0, 0, -1) to (-sin b, 0, -cos b), R_x(a) then gives the direction below. Lamp B
+    // on the left (b > 0) and lamp C on the right (b < 0) splay outwards.
+    const float a = 3.4557521f;
+    for (const auto& [lamp, b] : {std::pair{1, 0.0628319f}, std::pair{2, -0.0628319f}}) {
+        SCOPED_TRACE(lamp);
+        const Vec3 d = along(objectGroupLamp(lamp), {0.0f, 0.0f, -1.0f});
+        EXPECT_NEAR(d.x, -std::sin(b), 1e-5f);
+        EXPECT_NEAR(d.y, std::sin(a) * std::cos(b), 1e-5f);
+        EXPECT_NEAR(d.z, -std::cos(a) * std::cos(b), 1e-5f);
+        EXPECT_GT(d.x * objectGroupLamp(lamp).translation.x, 0.0f);
+    }
 }
 
 // A view-space point of camera c for the world point p.
