@@ -55,3 +55,10 @@ bool platformNextKeyPress(DisplayWindow*, KeyPress* out) {
     *out = gKeys[gKeyHead++ % kKeyQueueSize];
     return true;
 }
+
+PlaySpan playSpan(uint32_t cursor, uint32_t want, uint32_t frames, uint32_t rendered) {
+    const uint32_t end = rendered < frames ? rendered : frames;
+    const uint32_t copy = cursor < end ? (want < end - cursor ? want : end - cursor) : 0;
+    const uint32_t next = cursor < frames ? (want < frames - cursor ? cursor + want : frames) : cursor;
+    return {copy, want - copy, next};
+}

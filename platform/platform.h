@@ -1,6 +1,7 @@
 // What the show needs from an operating system. The only header through which the rest of the
 // tree reaches the OS; the backends live in platform/sdl (Linux, headless) and platform/win32.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // ---- display window and OpenGL context --------------------------------------------------------
@@ -53,6 +54,8 @@ void platformSetFatalBox(FatalBox box);
 
 // The show's millisecond clock (timeGetTime on Windows); wraps around at 2^32.
 uint32_t platformMilliseconds();
+// CPU time the calling thread has used, in microseconds (the viewer's read-out).
+uint64_t platformThreadCpuMicroseconds();
 
 // ---- monitor ------------------------------------------------------------------------------------
 
@@ -72,6 +75,25 @@ bool platformAudioOpen();
 // being written behind the play cursor. Nothing is copied.
 void platformAudioPlay(const float* buffer, uint32_t frames);
 void platformAudioReset();
+// Viewer playback: plays `frames` frames of `buffer` from firstFrame on, but only those below
+// *rendered (the writer's count, read with acquire order); later ones play as silence while
+// the cursor moves on in real time. The native backend queues from firstFrame and plays the
+// buffer as it stands.
+void platformAudioPlayFrom(const float* buffer, uint32_t frames, uint32_t firstFrame,
+                           const std::atomic<uint32_t>* rendered);
+// Moves the play cursor of the playback started last.
+void platformAudioSeek(uint32_t frame);
+// Stops or resumes the device; the cursor stays where it is.
+void platformAudioPause(bool paused);
+
+// What one device request of `want` frames plays from the cursor: `copy` frames of the buffer,
+// then `silence` frames; the cursor moves on by the whole request (never past the end), since
+// the picture moves on whether or not sound was there. Only frames below both the length and
+// the rendered count are copied.
+struct PlaySpan {
+    uint32_t copy, silence, nextCursor;
+};
+PlaySpan playSpan(uint32_t cursor, uint32_t want, uint32_t frames, uint32_t rendered);
 
 // ---- sound bank -------------------------------------------------------------------------------
 

@@ -121,7 +121,8 @@ int runMainSequence(const ShellHooks* hooks) {
     const uint32_t start = hooks->clock(hooks->user);
 
     // 12. Picture and music stay together because both start now.
-    if (hooks->audio) startPlayback();
+    if (hooks->begin) hooks->begin(window, show, hooks->user);
+    else if (hooks->audio) startPlayback();
 
     // 13.
     LoopContext context{hooks, window, show};

@@ -41,6 +41,9 @@ struct ShellHooks {
     // Say once on standard error when OpenGL draws in software (the show: its user may not
     // expect one frame a second; the renderer and the tests draw in software on purpose).
     bool softwareHint = false;
+    // Step 12 when set, in place of startPlayback: runs that begin elsewhere than at 0 (the
+    // viewer) start their sound, and see the window and the built show. May be null.
+    void (*begin)(DisplayWindow* window, Show* show, void* user) = nullptr;
 };
 
 // The show's own: settings from the setup dialog, the millisecond clock, the window pump,

@@ -10,6 +10,18 @@ void startAudio();
 // Queues the whole song on the device from its first frame; a second call restarts it.
 void startPlayback();
 
+// The viewer's playback: the device plays from the song frame of a show time and moves on with
+// the picture; frames the render thread has not written yet play as silence, so nothing from
+// another time is ever heard.
+void startPlaybackAt(int32_t showTimeMs);
+void seekPlayback(int32_t showTimeMs);
+// Stops or resumes the device; the play position stays.
+void pausePlayback(bool paused);
+// Song frames the render thread has written so far.
+uint32_t songFramesRendered();
+// Song frame of a show time: show time 0 is the song's first frame.
+uint32_t songFrameAtShowTime(int32_t showTimeMs);
+
 // Frames of the shipped song, and the buffer it needs (rounded up to whole render blocks); both
 // come from the compiled song's header.
 uint32_t songFrames();

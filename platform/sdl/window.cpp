@@ -193,6 +193,12 @@ uint32_t platformMilliseconds() {
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
+uint64_t platformThreadCpuMicroseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
 bool platformPrimaryMonitor(MonitorInfo* out) {
     SDL_Rect r;
     if (!videoUp() || SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &r) != 0)

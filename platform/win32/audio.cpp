@@ -29,3 +29,28 @@ void platformAudioPlay(const float* buffer, uint32_t frames) {
 }
 
 void platformAudioReset() { waveOutReset(waveOutHandle); }
+
+// The native device reads the buffer as it stands: no rendered count, no silence of its own.
+static const float* playBuffer = nullptr;
+static uint32_t playFrames = 0;
+
+void platformAudioPlayFrom(const float* buffer, uint32_t frames, uint32_t firstFrame,
+                           const std::atomic<uint32_t>*) {
+    playBuffer = buffer;
+    playFrames = frames;
+    platformAudioSeek(firstFrame);
+}
+
+void platformAudioSeek(uint32_t frame) {
+    if (!playBuffer) return;
+    if (frame > playFrames) frame = playFrames;
+    waveOutReset(waveOutHandle);
+    waveOutUnprepareHeader(waveOutHandle, &playbackHeader, sizeof playbackHeader);
+    playbackHeader = WAVEHDR{};
+    platformAudioPlay(playBuffer + size_t(frame) * 2, playFrames - frame);
+}
+
+void platformAudioPause(bool paused) {
+    if (paused) waveOutPause(waveOutHandle);
+    else waveOutRestart(waveOutHandle);
+}

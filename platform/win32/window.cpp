@@ -219,6 +219,15 @@ bool platformWindowFacts(DisplayWindow* window, WindowFacts* out) {
 
 uint32_t platformMilliseconds() { return timeGetTime(); }
 
+uint64_t platformThreadCpuMicroseconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& f) {
+        return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10;  // 100 ns units
+}
+
 bool platformPrimaryMonitor(MonitorInfo* out) {
     HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info{};
