@@ -1,8 +1,8 @@
 #!/bin/bash
 # The viewer under a virtual X display: `noctil --start 200000 --size 640x360 --quality low`
 # must show scene 7 (a bright, textured picture, not the dark loading screen), and Space,
-# Right, Page Down and Escape must act: the picture stands while paused, Right and Page Down
-# move it, Escape ends with exit code 0. Screenshots go to $NOCTIL_TEST_FRAMES when set.
+# Right, Page Up, Page Down and Escape must act: the picture stands while paused, the seeks and
+# shot jumps move it, Escape ends with exit code 0. Screenshots go to $NOCTIL_TEST_FRAMES when set.
 # Usage: viewer_keys.sh NOCTIL
 set -u
 if [ -z "${XVFB_RUNNING:-}" ]; then
@@ -42,8 +42,6 @@ key() {
     xdotool windowfocus "$wid" 2>/dev/null
     xdotool key --window "$wid" "$1"
 }
-# settle: the frame in flight when a key was pressed may take a second or more on llvmpipe.
-settle() { sleep "${SETTLE:-3}"; }
 
 begin=$(date +%s)
 "$1" --start 200000 --size 640x360 --quality low &
@@ -66,37 +64,59 @@ done
 [ -n "$shown" ] || fail "no bright picture within $timeout s (mean $mean, spread $spread)"
 echo "scene 7 picture after ${shown} s (grey mean $mean, spread $spread)"
 
+# Frames take a second or more on llvmpipe under load: wait for what a key does rather than
+# for a fixed time.
+# changed REF NAME: snaps NAME until it differs from REF.
+changed() {
+    local i
+    for ((i = 0; i < 60; i++)); do
+        sleep 1
+        snap "$2"
+        diff_of "$1" "$2"
+        awk -v d="$difference" 'BEGIN { exit !(d > 0.01) }' && return 0
+    done
+    return 1
+}
+# still NAME: snaps NAME until three snaps over three seconds are the same picture (longer
+# than a frame takes here even under load, so a playing show does not pass).
+still() {
+    local i same=0
+    snap "$1"
+    for ((i = 0; i < 60; i++)); do
+        sleep 1.5
+        cp "$work/$1.png" "$work/$1_before.png"
+        snap "$1"
+        diff_of "$1_before" "$1"
+        if awk -v d="$difference" 'BEGIN { exit !(d < 0.002) }'; then
+            same=$((same + 1))
+            [ $same = 2 ] && return 0
+        else
+            same=0
+        fi
+    done
+    return 1
+}
+
 # Playing: the picture moves.
-settle
-snap playing
-diff_of first playing
+changed first playing || fail "the picture does not move while playing"
 moving=$difference
-awk -v d="$moving" 'BEGIN { exit !(d > 0.01) }' || fail "the picture does not move while playing ($moving)"
 
 key space
-settle
-snap paused_a
-settle
-snap paused_b
-diff_of paused_a paused_b
-still=$difference
-awk -v d="$still" 'BEGIN { exit !(d < 0.002) }' || fail "Space did not pause: the picture still moves ($still)"
+still paused || fail "Space did not pause: the picture still moves ($difference)"
 
-# Page Down first: a few seconds after 200000 the show is in shot 32 (204400 to 210900), whose
-# next shot starts at 210900; Right then goes 5 s on from there.
+# Page Up, then Page Down back to the start of the shot it was in (whichever shot that is by
+# now), then Right 5 s on from there: each moves the picture, which then stands.
+key Prior
+changed paused previous || fail "Page Up did not move the picture"
+still previous || fail "the picture moves after Page Up while paused"
 key Next
-settle
-snap next
-diff_of paused_b next
+changed previous next || fail "Page Down did not move the picture"
 jumped=$difference
-awk -v d="$jumped" 'BEGIN { exit !(d > 0.01) }' || fail "Page Down did not move the picture ($jumped)"
-
+still next || fail "the picture moves after Page Down while paused"
 key Right
-settle
-snap right
-diff_of next right
+changed next right || fail "Right did not move the picture"
 moved=$difference
-awk -v d="$moved" 'BEGIN { exit !(d > 0.01) }' || fail "Right did not move the picture ($moved)"
+still right || fail "the picture moves after Right while paused"
 
 key Escape
 for ((i = 0; i < 60; i++)); do
@@ -108,4 +128,4 @@ kill -0 $pid 2>/dev/null && fail "still running after Escape"
 wait $pid
 rc=$?
 [ $rc = 0 ] || { echo "FAIL: exit code $rc"; exit 1; }
-echo "moving $moving, paused $still, Page Down $jumped, Right $moved; Escape ended with exit code 0"
+echo "moving $moving, Page Down $jumped, Right $moved, still while paused; Escape ended with exit code 0"
