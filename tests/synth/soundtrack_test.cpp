@@ -14,6 +14,8 @@
 #include "synth/synth.h"
 #include "tests/synth/loudness.h"
 #include "tests/synth/shot_cuts.h"
+#include "tools/soundcheck/song_edit.h"
+#include "tools/soundcheck/spectrum.h"
 #include "tools/synth/patch_compiler.h"
 #include "tools/synth/song_compiler.h"
 
@@ -73,57 +75,13 @@ bool isNoteOn(const Event& e) { return ((e.header >> 24) & 15) == kEventNoteOn; 
 int channelOf(const Event& e) { return int(e.header >> 28); }
 double eventMs(const Event& e) { return double(e.tick) * kFramesPerTick * 1000.0 / kSampleRate; }
 
-// A coded song that plays the decoded song from engine tick `from` for `frames` frames:
-// later events move to the front, each controller keeps its last earlier value at tick 0,
-// earlier notes are dropped.
-std::vector<uint8_t> excerpt(const std::vector<uint8_t>& decoded, uint32_t from, int32_t frames) {
-    std::vector<uint8_t> list;
-    const uint8_t* p = decoded.data() + kSongHeaderBytes;
-    for (uint32_t h = read32(p); h != kSongEndMarker; h = read32(p)) {
-        uint32_t n = h & 0xFFFF;
-        int type = (h >> 24) & 15;
-        const uint8_t* b = p + 4;
-        std::vector<uint32_t> keep;
-        for (uint32_t i = 0; i < n; ++i) {
-            uint32_t tick = b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16;
-            bool later = tick >= from;
-            bool lastEarlierController = type == kEventController && !later &&
-                                         (i + 1 == n || (b[i + 1] | uint32_t(b[n + i + 1]) << 8 |
-                                                         uint32_t(b[2 * n + i + 1]) << 16) >= from);
-            if (later || lastEarlierController) keep.push_back(i);
-        }
-        uint32_t header = (h & 0xFFFF0000u) | uint32_t(keep.size());
-        for (int k = 0; k < 4; ++k) list.push_back(uint8_t(header >> (8 * k)));
-        for (int plane = 0; plane < (type == kEventNoteOn ? 5 : 4); ++plane) {
-            for (uint32_t i : keep) {
-                uint32_t tick = b[i] | uint32_t(b[n + i]) << 8 | uint32_t(b[2 * n + i]) << 16;
-                tick = tick >= from ? tick - from : 0;
-                list.push_back(plane < 3 ? uint8_t(tick >> (8 * plane)) : b[plane * n + i]);
-            }
-        }
-        p += blockBytes(h);
-    }
-    std::vector<uint8_t> song(decoded.begin(), decoded.begin() + kSongHeaderBytes);
-    std::memcpy(&song[4], &frames, 4);
-    uint32_t L = uint32_t(list.size());
-    std::memcpy(&song[12], &L, 4);
-    uint8_t previous = 0;
-    for (uint8_t d : list) {
-        song.push_back(uint8_t(d - previous));
-        previous = d;
-    }
-    for (int k = 0; k < 4; ++k) song.push_back(0xFF);
-    return song;
-}
-
-// Renders a coded song with the shipped patch, as the render thread does.
-std::vector<float> render(std::vector<uint8_t> coded) {
-    decodeSong(coded.data());
-    std::vector<float> out(size_t(songBufferFramesOf(coded.data())) * 2);
-    buildSynthFrom(patchWords, coded.data(), nullptr, 0);
+// Renders a decoded song with the shipped patch, as the render thread does.
+std::vector<float> render(const std::vector<uint8_t>& decoded) {
+    std::vector<float> out(size_t(songBufferFramesOf(decoded.data())) * 2);
+    buildSynthFrom(patchWords, decoded.data(), nullptr, 0);
     renderSong(out.data());
     destroySynth();
-    out.resize(size_t(songTotalFrames(coded.data())) * 2);
+    out.resize(size_t(songTotalFrames(decoded.data())) * 2);
     return out;
 }
 
@@ -134,9 +92,11 @@ int64_t sectionFrame(const std::string& name) {
     return 0;
 }
 
-std::vector<float> renderSection(const std::string& name, double seconds) {
-    uint32_t from = uint32_t(sectionFrame(name) / kFramesPerTick);
-    return render(excerpt(sources().decoded, from, int32_t(seconds * kSampleRate)));
+// The song from a section's start for a few seconds, with the given channels and hushes.
+std::vector<float> renderSection(const std::string& name, double seconds, SongEdit edit = {}) {
+    edit.fromTick = uint32_t(sectionFrame(name) / kFramesPerTick);
+    edit.frames = int32_t(seconds * kSampleRate);
+    return render(editSong(sources().decoded.data(), edit));
 }
 
 struct Levels {
@@ -405,15 +365,34 @@ TEST(Soundtrack, LoudPassagesRenderIdenticallyAndWithinTheLevelBounds) {
 // The whole song, once (about a minute of CPU): the limiter keeps true peaks under -1 dBTP
 // everywhere, and the programme loudness suits playback beside other music.
 TEST(Soundtrack, TheWholeSongKeepsTruePeaksAndLoudnessWithinTheLimits) {
-    std::vector<float> song = render(sources().song.bytes);
+    std::vector<float> song = render(sources().decoded);
     EXPECT_LE(truePeakDb(song), -1.0) << "dBTP";
     double lufs = integratedLoudness(song);
     EXPECT_GE(lufs, -14.0) << "LUFS";
     EXPECT_LE(lufs, -10.0) << "LUFS";
 }
 
+// Where a theme sings it stands at least 6 dB above the rest of the mix in its own bands (the
+// melody channels alone against the mix with them hushed, whose notes still make the pad and the
+// arp give way), and the climax's top stays well under its bass.
+TEST(Soundtrack, ThemesStandAboveTheMixAndTheClimaxTopStaysUnderItsBass) {
+    for (const char* section : {"sung", "city", "interior", "climax"}) {
+        SongEdit melody;
+        for (int c = 0; c < 15; ++c) melody.keep[c] = c == 5 || c == 6;  // 15: the master strip's clock
+        SongEdit under;
+        under.hush[5] = under.hush[6] = true;
+        double margin = melodyMarginDb(renderSection(section, 8.0, melody), renderSection(section, 8.0, under), 500, 8000);
+        EXPECT_GE(margin, 6.0) << section << ": the melody " << margin << " dB above the rest";
+    }
+    std::vector<float> climax = renderSection("climax", 8.0);
+    std::vector<double> bands = bandPower(climax, 500, 8000, {62.5, 4000.0}, 1.0);
+    EXPECT_LE(powerDb(bands[1]), powerDb(bands[0]) - 6.0) << "4 kHz octave against the 62.5 Hz octave";
+}
+
 TEST(Soundtrack, OpensFromSilenceUnderTheFadeIn) {
-    std::vector<float> s = render(excerpt(sources().decoded, 0, 4 * kSampleRate));
+    SongEdit opening;
+    opening.frames = 4 * kSampleRate;
+    std::vector<float> s = render(editSong(sources().decoded.data(), opening));
     std::vector<float> first(s.begin(), s.begin() + 2 * kSampleRate / 50);  // 20 ms
     EXPECT_LT(dB(measure(first).peak), -50.0);
     Levels rest = measure(s, kSampleRate);
