@@ -20,11 +20,47 @@ struct ProgramRow {
 constexpr int kProgramCount = 26;
 extern const ProgramRow kProgramTable[kProgramCount];
 
+// The program slots by name (the slot numbers of the program table), after their shaders.
+enum class ProgramId : int32_t {
+    LoadingBar,       // 0: the loading bar
+    Blur,             // 1: separable blur
+    Streak,           // 2: streaks of the post chain
+    Composite,        // 3: the post chain's composite
+    Antialias,        // 4
+    Copy,             // 5: copy or add one texture
+    Volumetric,       // 6: the volumetric light march
+    DepthBlur,        // 7: the volumetric light's blur
+    ParticleStep,     // 8: one step of the drifting motes
+    ParticleMotes,    // 9: the motes drawn
+    BubbleStep,       // 10: one step of the bubbles
+    Bubbles,          // 11: the bubbles drawn
+    Sky,              // 12
+    Water,            // 13: scene 1's water surface
+    LitCutout,        // 14: lit, with the fixed cut-out
+    MomentsCutout,    // 15: its shadow pass
+    LitTextured,      // 16: lit with the texture-set material
+    Moments,          // 17: the shadow pass of the full layout
+    LitFlat,          // 18: lit, compact layout, one colour
+    MomentsCompact,   // 19: the shadow pass of the compact layout
+    LitEmissive,      // 20: lit with an emissive texture
+    Sea,              // 21: scene 7's sea
+    Pools,            // 22: scene 7's pools
+    LitGlow,          // 23: lit with the moving glow
+    LitSway,          // 24: lit, swaying in the current
+    MomentsSway,      // 25: its shadow pass
+};
+static_assert(static_cast<int32_t>(ProgramId::MomentsSway) + 1 == kProgramCount);
+
 // The show's programs: slot i holds a device program index, or -1 while its sources are missing.
 struct ProgramSet {
     GpuDevice* device;
     int32_t programs[kProgramCount];
 };
+
+// The device program of a slot.
+inline int32_t program(const ProgramSet& set, ProgramId id) {
+    return set.programs[static_cast<int32_t>(id)];
+}
 
 // False for a row >= 26 (nothing happens). Otherwise appends a program to the device table,
 // stores its index in the slot, compiles and links it, and returns true. A row whose sources

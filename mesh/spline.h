@@ -58,3 +58,28 @@ int32_t staticSplinePoolSize();             // floats in the pool
 void buildStaticSplines();
 // Curve i (0..45) after buildStaticSplines.
 const Spline& staticSpline(int32_t i);
+
+// The curves by name (the row numbers of the static spline table), by scene.
+enum class SplineId : int32_t {
+    SkyHorizon, SkyZenith,  // 0-1: colours of the sky (scenes 1 and 7)
+    // Scene 1, the water surface.
+    SurfacePoleTurn, SurfaceGroupHeight, SurfaceGroupPath, SurfaceAir, SurfaceWater,  // 2-6
+    SurfaceAmbient, SurfaceLightA, SurfaceLightB, SurfaceLamps,                     // 7-10
+    // Scene 2, the descent.
+    DescentWater, DescentCaustic, DescentLamps,  // 11-13
+    // Scene 3, the arcade.
+    ArcadeWater, ArcadeVolumetric, ArcadeSpot, ArcadeLamps, ArcadeGroupPath,  // 14-18
+    // Scene 4, the columns.
+    ColumnsSpot, ColumnsLamps, ColumnsWater, ColumnsGroupPath,  // 19-22
+    // Scene 5, the city.
+    CityWater, CityWideSpot, CityNarrowSpot, CityLamps, CityMotes, CityGroupPath,  // 23-28
+    // Scene 6, the block interior.
+    BlockWater, BlockOpeningLight, BlockSearchlight, BlockSearchlightStrength, BlockFlicker,  // 29-33
+    // Scene 7, the rising city.
+    RisingAmbient, RisingLightA, RisingLightC, RisingLightE, RisingLightsBD,  // 34-38
+    RisingAir, RisingWater,                                                 // 39-40
+    // The show-wide post parameters.
+    StreakTintH, StreakTintV, BloomWeight, StreakWeight, Fade,  // 41-45
+};
+static_assert(static_cast<int32_t>(SplineId::Fade) + 1 == kStaticSplineCount);
+inline const Spline& staticSpline(SplineId id) { return staticSpline(static_cast<int32_t>(id)); }

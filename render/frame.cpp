@@ -91,16 +91,16 @@ static Vec3 weighted(const float* v) { return Vec3{v[0], v[1], v[2]} * v[3]; }
 PostParameters postParameters(int32_t t) {
     PostParameters p;
     float key[4];
-    readFirstKey(staticSpline(41), key);
+    readFirstKey(staticSpline(SplineId::StreakTintH), key);
     p.tintH = weighted(key);
-    readFirstKey(staticSpline(42), key);
+    readFirstKey(staticSpline(SplineId::StreakTintV), key);
     p.tintV = weighted(key);
     const float x = static_cast<float>(t);
-    const Vec4 bloom = evaluateVec4(staticSpline(43), x);
+    const Vec4 bloom = evaluateVec4(staticSpline(SplineId::BloomWeight), x);
     p.bloomWeight = Vec3{bloom.x, bloom.y, bloom.z} * bloom.w;
-    const Vec4 streak = evaluateVec4(staticSpline(44), x);
+    const Vec4 streak = evaluateVec4(staticSpline(SplineId::StreakWeight), x);
     p.streakWeight = Vec3{streak.x, streak.y, streak.z} * streak.w;
-    p.fade = evaluateScalar(staticSpline(45), x);
+    p.fade = evaluateScalar(staticSpline(SplineId::Fade), x);
     return p;
 }
 

@@ -14,8 +14,8 @@ ShadowMaps& initShadowMaps(ShadowMaps& maps, GpuDevice* device, int32_t size,
         maps.depth[i] = createShadowMapTexture(device, size, kFormatDepth);
         const int32_t textures[2] = {maps.moments[i], maps.depth[i]};
         maps.framebuffer[i] = createFramebuffer(device, textures, 2);
-        initBlurChain(maps.blur[i], device, size, size, quad, programs.programs[1], maps.moments[i],
-                      maps.blurTemp, kFormatRg32f);
+        initBlurChain(maps.blur[i], device, size, size, quad, program(programs, ProgramId::Blur),
+                      maps.moments[i], maps.blurTemp, kFormatRg32f);
     }
     return maps;
 }

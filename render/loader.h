@@ -8,18 +8,15 @@
 #include "mesh/mesh.h"
 #include "mesh/objects/objects.h"  // kMeshSlotCount and the mesh table
 #include "render/queue.h"
+#include "render/texture_sets.h"
 
-constexpr int32_t kTextureSetCount = 16;
-constexpr int32_t kTextureSetSlots = 8;  // 0 albedo, 1 specular and roughness, 2 normal and height, 3 emissive
 constexpr int32_t kContentTicks = 91;
 
 // The global mesh table, filled by the content build; scenes address it by slot.
 extern MeshSlot gMeshSlots[kMeshSlotCount];
-// The GPU textures of texture recipe k, -1 where the recipe has no such output.
-extern int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
 
 inline const MeshSlot& meshSlot(int32_t slot) { return gMeshSlots[slot]; }
-inline int32_t textureSetTexture(int32_t set, int32_t slot) { return gTextureSets[set][slot]; }
+inline const MeshSlot& meshSlot(MeshId id) { return gMeshSlots[static_cast<int32_t>(id)]; }
 
 // One loading-bar step; programs is given on the steps of the program loop and of the shot list.
 using ContentTick = void (*)(const ProgramSet* programs);

@@ -5,12 +5,11 @@
 
 ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
                               const GpuMesh& quad, const ProgramSet& programs,
-                              const ParticleReplay* replay, int32_t simulationSlot,
-                              int32_t drawSlot) {
+                              const ParticleReplay* replay, ProgramId simulation, ProgramId draw) {
     system.device = device;
     system.width = kParticleStateWidth;
     system.rows = (capacity + kParticleStateWidth - 1) / kParticleStateWidth;
-    system.noise = textureSetTexture(0, 0);
+    system.noise = textureSetTexture(TextureSetId::Noise, TextureOutput::Albedo);
     system.quad = quad;
     system.particles = quad;
     system.particles.instanceCount = capacity;
@@ -19,9 +18,9 @@ ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevic
             createRenderTargetTexture(device, system.width, system.rows, kFormatRgba32f);
         system.framebuffer[i] = createFramebuffer(device, &system.state[i], 1);
     }
-    system.simulation.program = programs.programs[simulationSlot];
+    system.simulation.program = program(programs, simulation);
     system.draw = SurfaceMaterial{};
-    system.draw.colourProgram = programs.programs[drawSlot];
+    system.draw.colourProgram = program(programs, draw);
     system.rise = 0.001f;
     system.minimumPixels = 0.0f;
     system.step = kParticleStepMs;

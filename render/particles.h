@@ -16,11 +16,6 @@ constexpr int32_t kParticleStepMs = 16;
 // A simulate call never catches up more than this; beyond, it restarts from t.
 constexpr int32_t kParticleCatchUpMs = 256;
 
-// Default programs (drifting motes) and scene 1's (bubbles).
-constexpr int32_t kParticleSimulationSlot = 8;
-constexpr int32_t kParticleDrawSlot = 9;
-constexpr int32_t kBubbleSimulationSlot = 10;
-constexpr int32_t kBubbleDrawSlot = 11;
 
 // A frame that starts afresh: before it, each system goes back to its state at creation and
 // the frame loop's simulate calls are replayed, at the sequence's frame rate, from the shot's
@@ -63,13 +58,13 @@ struct ParticleSystem {
 };
 
 // Width 512, rows (capacity + 511) / 512, the two state textures and their framebuffers, the
-// programs of the given slots, rise 0.001, step 16, lastTime 0; replay is where the frame driver
+// given programs (by default the drifting motes'; scene 1 has bubbles), rise 0.001, step 16, lastTime 0; replay is where the frame driver
 // asks for fresh starts (may be null).
 ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
                               const GpuMesh& quad, const ProgramSet& programs,
                               const ParticleReplay* replay,
-                              int32_t simulationSlot = kParticleSimulationSlot,
-                              int32_t drawSlot = kParticleDrawSlot);
+                              ProgramId simulation = ProgramId::ParticleStep,
+                              ProgramId draw = ProgramId::ParticleMotes);
 ParticleSystem& setEmitter(ParticleSystem& system, Vec3 centre, Vec3 extent);
 
 // Advances the state to scene time t in 16 ms steps. A clock more than two steps ahead of t

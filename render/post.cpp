@@ -154,17 +154,18 @@ PostChain& initPostChain(PostChain& post, GpuDevice* device, const GpuMesh& quad
     post.windowWidth = windowWidth;
     post.windowHeight = windowHeight;
     const int32_t hw = width / 2, hh = height / 2;
-    initBlurChain(post.bloom, device, hw, hh, quad, programs.programs[1], -1, -1, kFormatR11g11b10f);
-    initStreaks(post.streaks, device, quad, programs.programs[2], hw, hh);
+    initBlurChain(post.bloom, device, hw, hh, quad, program(programs, ProgramId::Blur), -1, -1,
+                  kFormatR11g11b10f);
+    initStreaks(post.streaks, device, quad, program(programs, ProgramId::Streak), hw, hh);
     CompositePass& c = post.composite;
-    initColourPass(device, width, height, quad, programs.programs[3], c.device, c.width, c.height,
-                   c.quad, c.material, c.texture, c.framebuffer);
+    initColourPass(device, width, height, quad, program(programs, ProgramId::Composite), c.device,
+                   c.width, c.height, c.quad, c.material, c.texture, c.framebuffer);
     AntialiasPass& a = post.antialias;
-    initColourPass(device, width, height, quad, programs.programs[4], a.device, a.width, a.height,
-                   a.quad, a.material, a.texture, a.framebuffer);
-    a.noise = textureSetTexture(0, 0);
+    initColourPass(device, width, height, quad, program(programs, ProgramId::Antialias), a.device,
+                   a.width, a.height, a.quad, a.material, a.texture, a.framebuffer);
+    a.noise = textureSetTexture(TextureSetId::Noise, TextureOutput::Albedo);
     post.quad = quad;
-    post.copy.program = programs.programs[5];
+    post.copy.program = program(programs, ProgramId::Copy);
     return post;
 }
 
@@ -230,16 +231,16 @@ VolumetricPass& initVolumetric(VolumetricPass& vol, GpuDevice* device, int32_t w
     vol.width = width;
     vol.height = height;
     vol.steps = steps;
-    vol.noise = textureSetTexture(0, 0);
+    vol.noise = textureSetTexture(TextureSetId::Noise, TextureOutput::Albedo);
     vol.quad = quad;
-    vol.march.program = programs.programs[6];
-    vol.add.program = programs.programs[5];
+    vol.march.program = program(programs, ProgramId::Volumetric);
+    vol.add.program = program(programs, ProgramId::Copy);
     vol.add.blend = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE, GL_ONE};
     const int32_t hw = width / 2, hh = height / 2;
     vol.lightTexture = createRenderTargetTexture(device, hw, hh, kFormatR11g11b10f);
     vol.lightFramebuffer = createFramebuffer(device, &vol.lightTexture, 1);
-    initBlurChain(vol.blur, device, hw, hh, quad, programs.programs[7], vol.lightTexture, -1,
-                  kFormatR11g11b10f);
+    initBlurChain(vol.blur, device, hw, hh, quad, program(programs, ProgramId::DepthBlur),
+                  vol.lightTexture, -1, kFormatR11g11b10f);
     return vol;
 }
 

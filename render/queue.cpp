@@ -8,10 +8,10 @@
 
 // ---- surface materials ----------------------------------------------------------------------
 
-SurfaceMaterial& setTextureSet(SurfaceMaterial& material, int32_t set) {
-    material.albedo.texture = textureSetTexture(set, 0);
-    material.specular.texture = textureSetTexture(set, 1);
-    material.normalMap = textureSetTexture(set, 2);
+SurfaceMaterial& setTextureSet(SurfaceMaterial& material, TextureSetId set) {
+    material.albedo.texture = textureSetTexture(set, TextureOutput::Albedo);
+    material.specular.texture = textureSetTexture(set, TextureOutput::SpecularRoughness);
+    material.normalMap = textureSetTexture(set, TextureOutput::NormalHeight);
     material.flags |= kSurfaceAlbedoTexture | kSurfaceSpecularTexture |
                       kSurfaceRoughnessInSpecular | kSurfaceNormalMap | kSurfaceHeightMap;
     return material;

@@ -6,6 +6,7 @@
 #include "core/math.h"
 #include "gpu/camera.h"
 #include "gpu/draw.h"
+#include "render/texture_sets.h"
 
 // ---- surface materials ----------------------------------------------------------------------
 
@@ -41,7 +42,7 @@ struct SurfaceMaterial {
 static_assert(sizeof(SurfaceMaterial) == 64);
 
 // Albedo, specular-and-roughness and normal-and-height textures of texture set k.
-SurfaceMaterial& setTextureSet(SurfaceMaterial& material, int32_t set);
+SurfaceMaterial& setTextureSet(SurfaceMaterial& material, TextureSetId set);
 SurfaceMaterial& setEmissiveTexture(SurfaceMaterial& material, int32_t texture);
 SurfaceMaterial& setAlbedoColour(SurfaceMaterial& material, Vec3 rgb);
 SurfaceMaterial& setSpecularGrey(SurfaceMaterial& material, float v);

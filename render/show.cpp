@@ -136,7 +136,7 @@ SceneResources sceneResources(Show* show) {
     r.shadowMaps = &show->shadowMaps;
     r.volumetric = &show->volumetric;
     r.quad = show->quad;
-    r.noise = textureSetTexture(0, 0);
+    r.noise = textureSetTexture(TextureSetId::Noise, TextureOutput::Albedo);
     r.particleReplay = &show->particleReplay;
     return r;
 }

@@ -9,6 +9,19 @@
 
 constexpr int32_t kMeshSlotCount = 39;
 
+// The mesh slots by name (the slot numbers of the mesh table), after their builders below.
+enum class MeshId : int32_t {
+    GroundDisc, VesselBody, DetailPartsA, DetailPartsB, CylindersAndArm,   // 0-4
+    RoundedBody, Tubes, TurnedParts, PoolDisc, StackedPedestal,            // 5-9
+    SteppedPlatform, TurnedVessels, TerrainBasinLow, ArmedObject, Building,  // 10-14
+    PostRectangle, RailingRow, PlantRing, Village, Barrel,                 // 15-19
+    Staircase, PlantRow, TallColumnShort, Arcade, CityBlock,               // 20-24
+    CityBlockPosts, TerrainBasinHigh, Slab, RimmedDisc, Railing,           // 25-29
+    Figure, DoubleCube, TallColumnLong, Rocks, ValleyTerrain,              // 30-34
+    Column, ShardsDense, ShardsWide, LongSlab,                             // 35-38
+};
+static_assert(static_cast<int32_t>(MeshId::LongSlab) + 1 == kMeshSlotCount);
+
 // One row of the mesh table: the builder, the layout its vertices are packed into, the number
 // of vertex attributes of that layout and its stride in bytes.
 struct MeshTableRow {

@@ -3,13 +3,12 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
+#include "render/scenes/scene_helpers.h"
 
 namespace {
 
 constexpr float kFar = 600.0f;
 constexpr Vec3 kMoteExtent = {25.0f, 20.0f, 20.0f};
-// An unused slot: no translation, zero rotation.
-constexpr RigidTransform kLightOff = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 
 void prepareMotes(ParticleSystem& system, int32_t t, const void*) {
     setEmitter(system, arcadeMotes(t, 0.0f).centre, kMoteExtent);
@@ -20,12 +19,12 @@ void prepareMotes(ParticleSystem& system, int32_t t, const void*) {
 ArcadeScene& initArcadeScene(ArcadeScene& s) {
     const ProgramSet& p = *s.programs;
     initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
-    s.arcadeMesh = &meshSlot(23);
+    s.arcadeMesh = &meshSlot(MeshId::Arcade);
     s.arcadeMaterial = SurfaceMaterial();
-    setTextureSet(s.arcadeMaterial, 13);
+    setTextureSet(s.arcadeMaterial, TextureSetId::Bricks);
     s.arcadeMaterial.parallaxScale = 0.025f;
-    s.arcadeMaterial.colourProgram = p.programs[16];
-    s.arcadeMaterial.shadowProgram = p.programs[17];
+    s.arcadeMaterial.colourProgram = program(p, ProgramId::LitTextured);
+    s.arcadeMaterial.shadowProgram = program(p, ProgramId::Moments);
     initObjectGroup(s.group, p);
     return s;
 }
@@ -34,9 +33,9 @@ ArcadeScene& initArcadeScene(ArcadeScene& s) {
 
 FogParams arcadeFog(int32_t t) {
     float key[4];
-    readFirstKey(staticSpline(14), key);
-    return {{key[0], key[1], key[2]}, key[3] * key[3],
-            evaluateScalar(staticSpline(15), static_cast<float>(t)), 0.8f};
+    readFirstKey(staticSpline(SplineId::ArcadeWater), key);
+    return {
+        {key[0], key[1], key[2]}, key[3] * key[3], scalarAt(SplineId::ArcadeVolumetric, t), 0.8f};
 }
 
 ArcadeMotes arcadeMotes(int32_t t, float cameraZ) {
@@ -49,31 +48,16 @@ ArcadeMotes arcadeMotes(int32_t t, float cameraZ) {
 }
 
 RigidTransform arcadeGroupPlacement(int32_t t) {
-    const Vec4 v = evaluateVec4(staticSpline(18), static_cast<float>(t));
+    const Vec4 v = evaluateVec4(staticSpline(SplineId::ArcadeGroupPath), static_cast<float>(t));
     RigidTransform p = rigidFromTranslation({v.x, v.y, v.z});
     return rotateAbout(p, v.w, 0.0f, 1.0f, 0.0f);
 }
 
 LightSet& setArcadeLights(LightSet& lights, int32_t t, const RigidTransform& groupPlacement) {
-    const float x = static_cast<float>(t);
-    const Vec3 lampColour = evaluateColour(staticSpline(17), x);
-    const RigidTransform lamps[3] = {objectGroupLamp(0), objectGroupLamp(1), objectGroupLamp(2)};
     RigidTransform spot = rigidFromTranslation({-50.0f, 160.0f, 0.0f});
     rotateAbout(spot, -0.5f * kPi, 1.0f, 0.0f, 0.0f);  // straight down
-    const RigidTransform placements[kLightCount] = {spot, kLightOff, lamps[0], lamps[1],
-                                                    lamps[2]};
-    const Vec3 colours[kLightCount] = {evaluateColour(staticSpline(16), x), {0.0f, 0.0f, 0.0f},
-                                       lampColour, lampColour, lampColour};
-    const float cones[kLightCount] = {1.3962634f, 0.0f, kLampConeA, kLampConeSide,
-                                      kLampConeSide};
-    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
-    lights.ambient = {0.0f, 0.0f, 0.0f};
-    setLights(lights, placements, colours, cones, kinds);
-    for (int32_t i = 0; i < 3; ++i) {
-        RigidTransform placed = groupPlacement;
-        lights.lights[2 + i].placement = compose(placed, lamps[i]);
-    }
-    return lights;
+    return setSpotAndGroupLamps(lights, spot, colourAt(SplineId::ArcadeSpot, t), 1.3962634f,
+                                colourAt(SplineId::ArcadeLamps, t), groupPlacement);
 }
 
 // ---- render ---------------------------------------------------------------------------------
@@ -97,8 +81,7 @@ void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarge
     // 5. Queue.
     queueReset(queue);
     queueAdd(queue, arcadeMaterial, *arcadeMesh, mat4Identity());
-    drawObjectGroup(group, evaluateColour(staticSpline(17), static_cast<float>(t)), queue,
-                    toMatrix(groupPlacement));
+    drawObjectGroup(group, colourAt(SplineId::ArcadeLamps, t), queue, toMatrix(groupPlacement));
 
     // 6. Shadows.
     const float nears[kLightCount] = {20.0f, 20.0f, 0.25f, 0.25f, 0.25f};

@@ -10,7 +10,7 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/object_group.h"
 
 struct ArcadeScene : Scene {
 

@@ -3,15 +3,12 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/scene_helpers.h"
 #include "texture/noise.h"
 
 namespace {
 
 constexpr float kFar = 1000.0f;
-constexpr float kDegrees = 0.017453292f;
-// An unused slot: no translation, zero rotation.
-constexpr RigidTransform kLightOff = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 
 void prepareMotes(ParticleSystem& system, int32_t, const void*) {
     setEmitter(system, {36.5f, 18.0f, 62.0f}, {9.5f, 14.0f, 17.0f});
@@ -23,16 +20,6 @@ Quat qy(float a) { return quatFromAxisAngle(a, 0.0f, 1.0f, 0.0f); }
 // then turned, every spot looks into the block (the third one at the figure and the cube);
 // turned first, they would all shine past it.
 Quat pitchTurn(float pitch, float turn) { return qy(turn) * qx(pitch); }
-
-SurfaceMaterial texturedMaterial(const ProgramSet& programs, int32_t colourSlot,
-                                 int32_t shadowSlot, int32_t set, float parallax) {
-    SurfaceMaterial m;
-    setTextureSet(m, set);
-    m.parallaxScale = parallax;
-    m.colourProgram = programs.programs[colourSlot];
-    m.shadowProgram = shadowSlot < 0 ? -1 : programs.programs[shadowSlot];
-    return m;
-}
 
 // An emissive colour instead of a texture.
 void setEmissiveColour(SurfaceMaterial& m, Vec3 rgb) {
@@ -51,22 +38,25 @@ BlockScene& initBlockScene(BlockScene& s) {
     const ProgramSet& p = *s.programs;
     initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
 
-    s.blockMesh = &meshSlot(24);
-    s.stoneMaterial = texturedMaterial(p, 16, 17, 7, 0.02f);
-    s.postsMesh = &meshSlot(25);
-    s.postsMaterial = texturedMaterial(p, 23, 17, 12, 0.0f);
-    s.slabMesh = &meshSlot(27);
-    s.slabMaterial = texturedMaterial(p, 16, -1, 14, 0.02f);
-    s.discMesh = &meshSlot(28);
-    s.discMaterial = texturedMaterial(p, 23, -1, 15, 0.02f);
-    s.railingMesh = &meshSlot(29);
+    s.blockMesh = &meshSlot(MeshId::CityBlock);
+    s.stoneMaterial = texturedMaterial(p, ProgramId::LitTextured, ProgramId::Moments,
+                                       TextureSetId::StoneBricks, 0.02f);
+    s.postsMesh = &meshSlot(MeshId::CityBlockPosts);
+    s.postsMaterial =
+        texturedMaterial(p, ProgramId::LitGlow, ProgramId::Moments, TextureSetId::FlutedGlow, 0.0f);
+    s.slabMesh = &meshSlot(MeshId::Slab);
+    s.slabMaterial = texturedMaterial(p, ProgramId::LitTextured, TextureSetId::Checkerboard, 0.02f);
+    s.discMesh = &meshSlot(MeshId::RimmedDisc);
+    s.discMaterial = texturedMaterial(p, ProgramId::LitGlow, TextureSetId::Emblem, 0.02f);
+    s.railingMesh = &meshSlot(MeshId::Railing);
     s.cubeMaterial = SurfaceMaterial();
     setAlbedoColour(s.cubeMaterial, {1.0f, 1.0f, 1.0f});
-    s.cubeMaterial.colourProgram = p.programs[18];
-    s.figureMesh = &meshSlot(30);
-    s.cubeMesh = &meshSlot(31);
-    s.columnMesh = &meshSlot(32);
-    s.columnMaterial = texturedMaterial(p, 23, 17, 11, 0.02f);
+    s.cubeMaterial.colourProgram = program(p, ProgramId::LitFlat);
+    s.figureMesh = &meshSlot(MeshId::Figure);
+    s.cubeMesh = &meshSlot(MeshId::DoubleCube);
+    s.columnMesh = &meshSlot(MeshId::TallColumnLong);
+    s.columnMaterial =
+        texturedMaterial(p, ProgramId::LitGlow, ProgramId::Moments, TextureSetId::Gold, 0.02f);
     return s;
 }
 
@@ -74,7 +64,7 @@ BlockScene& initBlockScene(BlockScene& s) {
 
 FogParams blockFog(int32_t t) {
     float key[4];
-    readFirstKey(staticSpline(29), key);
+    readFirstKey(staticSpline(SplineId::BlockWater), key);
     return {{key[0], key[1], key[2]}, key[3] * key[3], 0.05f, t < 3000 ? 0.8f : 0.55f};
 }
 
@@ -90,12 +80,13 @@ LightSet& setBlockLights(LightSet& lights, int32_t t) {
     float cones[kLightCount] = {0.43633232f, 0.69813174f, 0.20943952f, 0.2617994f, 0.2617994f};
     const int32_t kinds[kLightCount] = {0, 0, 0, 1, 1};
 
-    if (t < 3000) colours[2] = evaluateColour(staticSpline(30), static_cast<float>(t));
+    if (t < 3000) colours[2] = colourAt(SplineId::BlockOpeningLight, t);
     if (t >= 4500 && t < 8000) {
         // Two searchlights sweeping from A to B, the second slightly ahead in position and
         // behind in direction.
-        const float s = evaluateScalar(staticSpline(32), static_cast<float>(t));
-        colours[3] = colours[4] = evaluateColour(staticSpline(31), 0.0f) * s;
+        const float s = scalarAt(SplineId::BlockSearchlightStrength, t);
+        colours[3] = colours[4] =
+            evaluateColour(staticSpline(SplineId::BlockSearchlight), 0.0f) * s;
         const Vec3 a = {60.0f, 80.0f, 72.5f};
         const Vec3 b = {10.0f, 80.0f, 72.5f};
         const Quat qa = pitchTurn(-0.62831855f, 0.9424779f);
@@ -117,19 +108,11 @@ LightSet& setBlockLights(LightSet& lights, int32_t t) {
 }
 
 Vec3 blockCubeEmissive(int32_t t) {
-    return Vec3{1.0f, 0.01f, 0.0f} * evaluateScalar(staticSpline(33), static_cast<float>(t));
+    return Vec3{1.0f, 0.01f, 0.0f} * scalarAt(SplineId::BlockFlicker, t);
 }
 
 CameraState blockCamera(const CameraState& camera, int32_t t) {
-    CameraState trembling = camera;
-    if (t > 19500) {
-        RigidTransform placement = {camera.position, camera.rotation};
-        const float angle = 0.002f * noise1D(0.01f * static_cast<float>(t), 10000.0f);
-        rotateAbout(placement, angle, 1.0f, 0.0f, 0.0f);
-        trembling.position = placement.translation;
-        trembling.rotation = placement.rotation;
-    }
-    return trembling;
+    return t > 19500 ? shakenCamera(camera, t, 0.002f, {1.0f, 0.0f, 0.0f}) : camera;
 }
 
 // ---- render ---------------------------------------------------------------------------------

@@ -4,18 +4,13 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/object_group.h"
+#include "render/scenes/scene_helpers.h"
 #include "texture/noise.h"
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
-
 RigidTransform composed(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
-
-Vec3 colourAt(int32_t spline, int32_t t) {
-    return evaluateColour(staticSpline(spline), static_cast<float>(t));
-}
 
 }  // namespace
 
@@ -27,13 +22,13 @@ CityScene& initCityScene(CityScene& s) {
 }
 
 CityScene& initCityContent(CityScene& s, const ProgramSet& programs) {
-    s.terrainMesh = &meshSlot(26);
-    s.terrainLowMesh = &meshSlot(12);
+    s.terrainMesh = &meshSlot(MeshId::TerrainBasinHigh);
+    s.terrainLowMesh = &meshSlot(MeshId::TerrainBasinLow);
     SurfaceMaterial terrain;
-    setTextureSet(terrain, 8);
+    setTextureSet(terrain, TextureSetId::Terrain);
     terrain.parallaxScale = 0.0125f;
-    terrain.colourProgram = programs.programs[16];
-    terrain.shadowProgram = programs.programs[17];
+    terrain.colourProgram = program(programs, ProgramId::LitTextured);
+    terrain.shadowProgram = program(programs, ProgramId::Moments);
     s.terrainMaterial = terrain;
     initCitySet(s.city, programs);
     initObjectGroup(s.group, programs);
@@ -43,12 +38,12 @@ CityScene& initCityContent(CityScene& s, const ProgramSet& programs) {
 // ---- per-frame rules ------------------------------------------------------------------------
 
 FogParams cityMedia(int32_t t) {
-    const Vec4 m = evaluateVec4(staticSpline(23), static_cast<float>(t));
+    const Vec4 m = evaluateVec4(staticSpline(SplineId::CityWater), static_cast<float>(t));
     return {{m.x, m.y, m.z}, m.w * m.w, 0.05f, 0.8f};
 }
 
 RigidTransform cityGroupPlacement(int32_t t) {
-    const Vec4 v = evaluateVec4(staticSpline(28), static_cast<float>(t));
+    const Vec4 v = evaluateVec4(staticSpline(SplineId::CityGroupPath), static_cast<float>(t));
     RigidTransform g = rigidFromTranslation({v.x, v.y, v.z});
     return rotateAbout(g, v.w * kDegrees, 0.0f, 1.0f, 0.0f);
 }
@@ -62,8 +57,9 @@ LightSet& setCityLights(LightSet& lights, int32_t t, const RigidTransform& group
     const RigidTransform placements[kLightCount] = {
         composed(group, objectGroupLamp(0)), composed(group, objectGroupLamp(1)),
         composed(group, objectGroupLamp(2)), wide, above};
-    const Vec3 lamp = colourAt(26, t);
-    const Vec3 colours[kLightCount] = {lamp, lamp, lamp, colourAt(24, t), colourAt(25, t)};
+    const Vec3 lamp = colourAt(SplineId::CityLamps, t);
+    const Vec3 colours[kLightCount] = {lamp, lamp, lamp, colourAt(SplineId::CityWideSpot, t),
+                                       colourAt(SplineId::CityNarrowSpot, t)};
     const float cones[kLightCount] = {kLampConeA, kLampConeSide, kLampConeSide, 0.43633232f,
                                       0.15707964f};
     const int32_t kinds[kLightCount] = {1, 1, 1, 0, 0};
@@ -72,25 +68,20 @@ LightSet& setCityLights(LightSet& lights, int32_t t, const RigidTransform& group
 }
 
 CameraState cityCamera(const CameraState& camera, int32_t t) {
-    if (!cityLate(t)) return camera;
-    RigidTransform placement = {camera.position, camera.rotation};
-    const float angle = 0.0025f * noise1D(0.01f * static_cast<float>(t), 10000.0f);
-    rotateAbout(placement, angle, 1.0f, 0.5f, 0.0f);
-    CameraState shaken = camera;
-    shaken.position = placement.translation;
-    shaken.rotation = placement.rotation;
-    return shaken;
+    return cityLate(t) ? shakenCamera(camera, t, 0.0025f, {1.0f, 0.5f, 0.0f}) : camera;
 }
 
 void queueCityScene(CityScene& s, int32_t t, const RigidTransform& group) {
     queueReset(s.queue);
     queueAdd(s.queue, s.terrainMaterial, *s.terrainMesh, mat4Translation(-400.0f, -1.5f, -800.0f));
     queueCity(s.city, s.queue, rigidFromTranslation({350.0f, -1.5f, -50.0f}));
-    if (!cityLate(t)) drawObjectGroup(s.group, colourAt(26, t), s.queue, toMatrix(group));
+    if (!cityLate(t))
+        drawObjectGroup(s.group, colourAt(SplineId::CityLamps, t), s.queue, toMatrix(group));
 }
 
 void prepareCityMotes(ParticleSystem& system, int32_t t, const void*) {
-    setEmitter(system, evaluateVec3(staticSpline(27), static_cast<float>(t)), {50.0f, 16.0f, 50.0f});
+    setEmitter(system, evaluateVec3(staticSpline(SplineId::CityMotes), static_cast<float>(t)),
+               {50.0f, 16.0f, 50.0f});
     system.rise = cityLate(t) ? -0.05f : 0.001f;
 }
 

@@ -1,6 +1,7 @@
 #include "render/scenes/city_set.h"
 
 #include "render/loader.h"
+#include "render/scenes/scene_helpers.h"
 
 namespace {
 
@@ -11,16 +12,6 @@ RigidTransform Rz(float a) { return rigidFromAxisAngle(a, 0.0f, 0.0f, 1.0f); }
 // a o b, b applied first.
 RigidTransform operator*(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
 
-SurfaceMaterial cityMaterial(const ProgramSet& programs, int32_t colourSlot, int32_t set,
-                             float parallax) {
-    SurfaceMaterial m;
-    setTextureSet(m, set);
-    m.parallaxScale = parallax;
-    m.colourProgram = programs.programs[colourSlot];
-    m.shadowProgram = programs.programs[17];
-    return m;
-}
-
 void add(DrawQueue* queue, const SurfaceMaterial& material, const MeshSlot* mesh,
          const RigidTransform& placement) {
     queueAdd(queue, material, *mesh, toMatrix(placement));
@@ -29,28 +20,32 @@ void add(DrawQueue* queue, const SurfaceMaterial& material, const MeshSlot* mesh
 }  // namespace
 
 CitySet& initCitySet(CitySet& set, const ProgramSet& programs) {
-    set.baseMaterial = cityMaterial(programs, 16, 9, 0.0125f);
-    set.trimMaterial = cityMaterial(programs, 16, 10, 0.02f);
-    set.greenMaterial = cityMaterial(programs, 16, 11, 0.02f);
-    set.stoneMaterial = cityMaterial(programs, 16, 7, 0.02f);
-    set.glowMaterial = cityMaterial(programs, 23, 12, 0.0f);
-    set.blockMaterial = cityMaterial(programs, 16, 13, 0.025f);
-    set.pedestal = &meshSlot(9);
-    set.platform = &meshSlot(10);
-    set.vessels = &meshSlot(11);
-    set.building = &meshSlot(14);
-    set.postRectangle = &meshSlot(15);
-    set.railings = &meshSlot(16);
-    set.plantRing = &meshSlot(17);
-    set.village = &meshSlot(18);
-    set.base = &meshSlot(19);
-    set.staircase = &meshSlot(20);
-    set.plantRow = &meshSlot(21);
-    set.column = &meshSlot(22);
-    set.arcade = &meshSlot(23);
-    set.block = &meshSlot(24);
-    set.blockPosts = &meshSlot(25);
-    set.noise = textureSetTexture(0, 0);
+    // Every city material casts its shadow with the moments program.
+    const auto material = [&programs](ProgramId colour, TextureSetId texture, float parallax) {
+        return texturedMaterial(programs, colour, ProgramId::Moments, texture, parallax);
+    };
+    set.baseMaterial = material(ProgramId::LitTextured, TextureSetId::CellStone, 0.0125f);
+    set.trimMaterial = material(ProgramId::LitTextured, TextureSetId::Fluted, 0.02f);
+    set.greenMaterial = material(ProgramId::LitTextured, TextureSetId::Gold, 0.02f);
+    set.stoneMaterial = material(ProgramId::LitTextured, TextureSetId::StoneBricks, 0.02f);
+    set.glowMaterial = material(ProgramId::LitGlow, TextureSetId::FlutedGlow, 0.0f);
+    set.blockMaterial = material(ProgramId::LitTextured, TextureSetId::Bricks, 0.025f);
+    set.pedestal = &meshSlot(MeshId::StackedPedestal);
+    set.platform = &meshSlot(MeshId::SteppedPlatform);
+    set.vessels = &meshSlot(MeshId::TurnedVessels);
+    set.building = &meshSlot(MeshId::Building);
+    set.postRectangle = &meshSlot(MeshId::PostRectangle);
+    set.railings = &meshSlot(MeshId::RailingRow);
+    set.plantRing = &meshSlot(MeshId::PlantRing);
+    set.village = &meshSlot(MeshId::Village);
+    set.base = &meshSlot(MeshId::Barrel);
+    set.staircase = &meshSlot(MeshId::Staircase);
+    set.plantRow = &meshSlot(MeshId::PlantRow);
+    set.column = &meshSlot(MeshId::TallColumnShort);
+    set.arcade = &meshSlot(MeshId::Arcade);
+    set.block = &meshSlot(MeshId::CityBlock);
+    set.blockPosts = &meshSlot(MeshId::CityBlockPosts);
+    set.noise = textureSetTexture(TextureSetId::Noise, TextureOutput::Albedo);
     return set;
 }
 

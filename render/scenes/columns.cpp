@@ -4,26 +4,15 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
+#include "render/scenes/scene_helpers.h"
 #include "texture/noise.h"
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
 constexpr float kFar = 1000.0f;
-// An unused slot: no translation, zero rotation.
-constexpr RigidTransform kLightOff = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 
 void prepareMotes(ParticleSystem& system, int32_t, const void*) {
     setEmitter(system, {100.0f, 0.0f, 0.0f}, {40.0f, 20.0f, 100.0f});
-}
-
-SurfaceMaterial texturedMaterial(const ProgramSet& programs, int32_t colourSlot,
-                                 int32_t shadowSlot, int32_t set) {
-    SurfaceMaterial m;
-    setTextureSet(m, set);
-    m.colourProgram = programs.programs[colourSlot];
-    m.shadowProgram = programs.programs[shadowSlot];
-    return m;
 }
 
 Mat4 translated(float x, float y, float z) { return mat4Translation(x, y, z); }
@@ -33,17 +22,20 @@ Mat4 translated(float x, float y, float z) { return mat4Translation(x, y, z); }
 ColumnsScene& initColumnsScene(ColumnsScene& s) {
     const ProgramSet& p = *s.programs;
     initParticles(s.particles, 262144, s.device, s.quad, p, s.particleReplay);
-    s.blocksMesh = &meshSlot(33);
-    s.columnMesh = &meshSlot(35);
-    s.terrainMesh = &meshSlot(34);
-    s.shardMeshA = &meshSlot(36);
-    s.shardMeshB = &meshSlot(37);
-    s.swayMaterial = texturedMaterial(p, 24, 25, 8);
-    s.stoneMaterial = texturedMaterial(p, 16, 17, 8);
+    s.blocksMesh = &meshSlot(MeshId::Rocks);
+    s.columnMesh = &meshSlot(MeshId::Column);
+    s.terrainMesh = &meshSlot(MeshId::ValleyTerrain);
+    s.shardMeshA = &meshSlot(MeshId::ShardsDense);
+    s.shardMeshB = &meshSlot(MeshId::ShardsWide);
+    s.swayMaterial =
+        texturedMaterial(p, ProgramId::LitSway, ProgramId::MomentsSway, TextureSetId::Terrain);
+    s.stoneMaterial =
+        texturedMaterial(p, ProgramId::LitTextured, ProgramId::Moments, TextureSetId::Terrain);
     s.stoneMaterial.parallaxScale = 0.05f;
     initObjectGroup(s.group, p);
-    s.slabMesh = &meshSlot(38);
-    s.slabMaterial = texturedMaterial(p, 16, 17, 9);
+    s.slabMesh = &meshSlot(MeshId::LongSlab);
+    s.slabMaterial =
+        texturedMaterial(p, ProgramId::LitTextured, ProgramId::Moments, TextureSetId::CellStone);
     return s;
 }
 
@@ -98,44 +90,20 @@ void layOutShards(Mat4 models[kShardClusterCount]) {
 }
 
 RigidTransform columnsGroupPlacement(int32_t t) {
-    const Vec4 v = evaluateVec4(staticSpline(22), static_cast<float>(t));
+    const Vec4 v = evaluateVec4(staticSpline(SplineId::ColumnsGroupPath), static_cast<float>(t));
     RigidTransform p = rigidFromTranslation({v.x, v.y, v.z});
     return rotateAbout(p, v.w * kDegrees, 0.0f, 1.0f, 0.0f);
 }
 
 LightSet& setColumnsLights(LightSet& lights, int32_t t, const RigidTransform& groupPlacement) {
-    const float x = static_cast<float>(t);
-    const Vec3 lampColour = evaluateColour(staticSpline(20), x);
-    const RigidTransform lamps[3] = {objectGroupLamp(0), objectGroupLamp(1), objectGroupLamp(2)};
     RigidTransform spot = rigidFromTranslation({100.0f, 220.0f, -32.0f});
     rotateAbout(spot, -2.0420351f, 1.0f, 0.0f, 0.0f);
-    const RigidTransform placements[kLightCount] = {spot, kLightOff, lamps[0], lamps[1],
-                                                    lamps[2]};
-    const Vec3 colours[kLightCount] = {evaluateColour(staticSpline(19), x), {0.0f, 0.0f, 0.0f},
-                                       lampColour, lampColour, lampColour};
-    const float cones[kLightCount] = {0.69813174f, 0.0f, kLampConeA, kLampConeSide,
-                                      kLampConeSide};
-    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
-    lights.ambient = {0.0f, 0.0f, 0.0f};
-    setLights(lights, placements, colours, cones, kinds);
-    // The lamps travel with the group.
-    for (int32_t i = 0; i < 3; ++i) {
-        RigidTransform placed = groupPlacement;
-        lights.lights[2 + i].placement = compose(placed, lamps[i]);
-    }
-    return lights;
+    return setSpotAndGroupLamps(lights, spot, colourAt(SplineId::ColumnsSpot, t), 0.69813174f,
+                                colourAt(SplineId::ColumnsLamps, t), groupPlacement);
 }
 
 CameraState columnsCamera(const CameraState& camera, int32_t t) {
-    CameraState shaken = camera;
-    if (t > 200000) {
-        RigidTransform placement = {camera.position, camera.rotation};
-        const float angle = 0.0025f * noise1D(0.01f * static_cast<float>(t), 10000.0f);
-        rotateAbout(placement, angle, 1.0f, 0.5f, 0.0f);
-        shaken.position = placement.translation;
-        shaken.rotation = placement.rotation;
-    }
-    return shaken;
+    return t > 200000 ? shakenCamera(camera, t, 0.0025f, {1.0f, 0.5f, 0.0f}) : camera;
 }
 
 // ---- render ---------------------------------------------------------------------------------
@@ -145,7 +113,7 @@ void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarg
 
     // 1-2. Stone relief and the medium.
     stoneMaterial.parallaxScale = columnsStoneParallax(t);
-    const Vec4 medium = evaluateVec4(staticSpline(21), x);
+    const Vec4 medium = evaluateVec4(staticSpline(SplineId::ColumnsWater), x);
     fog = {{medium.x, medium.y, medium.z}, medium.w * medium.w, 0.05f, 0.8f};
 
     // 3. Motes.
@@ -189,7 +157,7 @@ void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarg
     }
 
     queueAdd(queue, slabMaterial, *slabMesh, translated(100.0f, -0.5f, 35.0f));
-    drawObjectGroup(group, evaluateColour(staticSpline(20), x), queue,
+    drawObjectGroup(group, evaluateColour(staticSpline(SplineId::ColumnsLamps), x), queue,
                     toMatrix(columnsGroupPlacement(t)));
 
     // 7. Shadows.

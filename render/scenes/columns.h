@@ -11,7 +11,7 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/object_group.h"
 
 struct ColumnsScene : Scene {
 

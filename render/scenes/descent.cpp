@@ -2,13 +2,10 @@
 
 #include "mesh/spline.h"
 #include "render/frame.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/object_group.h"
+#include "render/scenes/scene_helpers.h"
 
 namespace {
-
-Vec3 colourAt(int32_t spline, int32_t t) {
-    return evaluateColour(staticSpline(spline), static_cast<float>(t));
-}
 
 void prepareMotes(ParticleSystem& system, int32_t, const void*) {
     setEmitter(system, kDescentMoteCentre, kDescentMoteExtent);
@@ -26,7 +23,7 @@ void initDescentScene(DescentScene& s) {
 
 FogParams descentFog() {
     float key[4];
-    readFirstKey(staticSpline(11), key);
+    readFirstKey(staticSpline(SplineId::DescentWater), key);
     return {{key[0], key[1], key[2]}, key[3] * key[3], 0.01f, 0.8f};
 }
 
@@ -60,8 +57,9 @@ void DescentScene::render(int32_t t, const CameraState* cameraState, const Rende
     const RigidTransform placements[kLightCount] = {
         {{0.0f, 50.0f, -50.0f}, quatFromAxisAngle(-kPi * 0.5f, 1.0f, 0.0f, 0.0f)}, lamp, off, off,
         off};
-    const Vec3 lampColour = colourAt(13, t);
-    const Vec3 colours[kLightCount] = {colourAt(12, t), lampColour, {}, {}, {}};
+    const Vec3 lampColour = colourAt(SplineId::DescentLamps, t);
+    const Vec3 colours[kLightCount] = {
+        colourAt(SplineId::DescentCaustic, t), lampColour, {}, {}, {}};
     const float cones[kLightCount] = {1.0471976f, 0.2617994f, 0.0f, 0.0f, 0.0f};
     const int32_t kinds[kLightCount] = {2, 1, 0, 0, 0};
     setLights(lights, placements, colours, cones, kinds);

@@ -7,26 +7,14 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
-#include "render/scenes/surface.h"
+#include "render/scenes/scene_helpers.h"
+#include "render/scenes/water.h"
 
 namespace {
 
 RigidTransform T(float x, float y, float z) { return rigidFromTranslation({x, y, z}); }
 RigidTransform Ry(float a) { return rigidFromAxisAngle(a, 0.0f, 1.0f, 0.0f); }
 RigidTransform operator*(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
-
-Vec3 colourAt(int32_t spline, int32_t t) {
-    return evaluateColour(staticSpline(spline), static_cast<float>(t));
-}
-
-SurfaceMaterial texturedMaterial(const ProgramSet& programs, int32_t set, float parallax) {
-    SurfaceMaterial m;
-    setTextureSet(m, set);
-    m.parallaxScale = parallax;
-    m.colourProgram = programs.programs[16];
-    m.shadowProgram = programs.programs[17];
-    return m;
-}
 
 constexpr RenderState kStateMirrored = {GL_FRONT, GL_LESS, true, true};
 constexpr RenderState kStateClipped = {GL_BACK, GL_LESS, true, true};
@@ -49,27 +37,29 @@ void drawSky(RisingCityScene& s, const RenderTarget& target, const CameraMatrice
 
 RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& programs) {
     arrayCreate(s.poolMarks, 3 * kRisingPoolCapacity);
-    s.waterMesh = &meshSlot(0);
-    s.waterMaterial.program = programs.programs[21];
-    s.poolMesh = &meshSlot(8);
-    s.poolTexture = textureSetTexture(6, 0);
+    s.waterMesh = &meshSlot(MeshId::GroundDisc);
+    s.waterMaterial.program = program(programs, ProgramId::Sea);
+    s.poolMesh = &meshSlot(MeshId::PoolDisc);
+    s.poolTexture = textureSetTexture(TextureSetId::PoolGradient, TextureOutput::Albedo);
     initCitySet(s.city, programs);
-    s.vesselsMesh = &meshSlot(11);
-    s.terrainMesh = &meshSlot(12);
-    s.pedestalMesh = &meshSlot(9);
-    s.flyerMesh = &meshSlot(13);
-    s.platformMesh = &meshSlot(10);
+    s.vesselsMesh = &meshSlot(MeshId::TurnedVessels);
+    s.terrainMesh = &meshSlot(MeshId::TerrainBasinLow);
+    s.pedestalMesh = &meshSlot(MeshId::StackedPedestal);
+    s.flyerMesh = &meshSlot(MeshId::ArmedObject);
+    s.platformMesh = &meshSlot(MeshId::SteppedPlatform);
 
-    s.terrainMaterial = texturedMaterial(programs, 8, 0.0125f);
+    s.terrainMaterial = texturedMaterial(programs, ProgramId::LitTextured, ProgramId::Moments,
+                                         TextureSetId::Terrain, 0.0125f);
     SurfaceMaterial pool;
-    pool.colourProgram = programs.programs[22];
+    pool.colourProgram = program(programs, ProgramId::Pools);
     s.poolMaterial = pool;
-    s.stoneMaterial = texturedMaterial(programs, 7, 0.02f);
+    s.stoneMaterial = texturedMaterial(programs, ProgramId::LitTextured, ProgramId::Moments,
+                                       TextureSetId::StoneBricks, 0.02f);
     SurfaceMaterial flyer;
     setAlbedoColour(flyer, {0.12f, 0.2f, 0.36f});
     setSpecularGrey(flyer, 0.04f);
     setRoughness(flyer, 0.9f);
-    flyer.colourProgram = programs.programs[18];
+    flyer.colourProgram = program(programs, ProgramId::LitFlat);
     s.flyerMaterial = flyer;
     return s;
 }
@@ -77,10 +67,10 @@ RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& pro
 RisingCityScene& initRisingCityScene(RisingCityScene& s) {
     const ProgramSet& programs = *s.programs;
     initBlurChain(s.blurA, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  programs.programs[1], s.spareColourA, -1, 14);
+                  program(programs, ProgramId::Blur), s.spareColourA, -1, kFormatR11g11b10f);
     initBlurChain(s.blurB, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  programs.programs[1], s.spareColourB, -1, 14);
-    s.sky.program = programs.programs[12];
+                  program(programs, ProgramId::Blur), s.spareColourB, -1, kFormatR11g11b10f);
+    s.sky.program = program(programs, ProgramId::Sky);
     arrayCreate(s.waterUniforms, kUniformListCapacity);
     return initRisingCityContent(s, programs);
 }
@@ -183,9 +173,9 @@ Mat4 risingSeaModel(Vec3 c) {
 RisingMedia risingCityMedia(int32_t t) {
     RisingMedia media;
     float air[4];
-    readFirstKey(staticSpline(39), air);
+    readFirstKey(staticSpline(SplineId::RisingAir), air);
     media.above = {{air[0], air[1], air[2]}, 0.0f, 0.0001f, 0.0f};
-    const Vec4 water = evaluateVec4(staticSpline(40), static_cast<float>(t));
+    const Vec4 water = evaluateVec4(staticSpline(SplineId::RisingWater), static_cast<float>(t));
     media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
     return media;
 }
@@ -198,12 +188,14 @@ LightSet& setRisingCityLights(LightSet& lights, int32_t t, Vec3 c) {
         {{330.0f, -4.0f, 245.0f}, {0.7071f, 0.0f, 0.0f, 0.7071f}},
         {{0.5f * c.x - 123.8f, 828.4f, 0.5f * c.z - 306.9f}, {0.14f, 0.847f, 0.432f, -0.275f}},
     };
-    const Vec3 colours[kLightCount] = {colourAt(35, t), colourAt(38, t), colourAt(36, t),
-                                       colourAt(38, t), colourAt(37, t)};
+    const Vec3 colours[kLightCount] = {
+        colourAt(SplineId::RisingLightA, t), colourAt(SplineId::RisingLightsBD, t),
+        colourAt(SplineId::RisingLightC, t), colourAt(SplineId::RisingLightsBD, t),
+        colourAt(SplineId::RisingLightE, t)};
     const float cones[kLightCount] = {0.61086524f, 0.52359879f, 0.52359879f, 2.5307274f,
                                       mix(0.17453294f, 0.7853982f, linstep(100000, 110000, t))};
     const int32_t kinds[kLightCount] = {0, 0, 0, 0, 0};
-    lights.ambient = colourAt(34, t);
+    lights.ambient = colourAt(SplineId::RisingAmbient, t);
     return setLights(lights, placements, colours, cones, kinds);
 }
 
@@ -240,8 +232,8 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
     const LightSet& otherLights = above ? below : lights;
     fog = above ? media.above : media.below;
     const FogParams& otherFog = above ? media.below : media.above;
-    const Vec3 horizon = colourAt(0, t);
-    const Vec3 zenith = colourAt(1, t);
+    const Vec3 horizon = colourAt(SplineId::SkyHorizon, t);
+    const Vec3 zenith = colourAt(SplineId::SkyZenith, t);
 
     // 7. Reflection into spare pair A, widely blurred.
     {
@@ -261,7 +253,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
         const Vec3 clear = fogClearColour(otherFog, kRisingFarPlane);
         clearTarget(device, pass, clear.x, clear.y, clear.z);
         const CameraMatrices squeezed =
-            scaledCamera(camera, above ? kRisingRefractionAbove : kRisingRefractionBelow);
+            scaledCamera(camera, above ? kRefractionAbove : kRefractionBelow);
         if (!above) drawSky(*this, pass, squeezed, horizon * 16.0f, zenith * 16.0f);
         const Vec4 plane = transformPlane(squeezed.view, {0.0f, -side, 0.0f, -2.5f});
         queueDraw(queue, t, pass, kStateClipped, squeezed, &plane, otherLights, otherFog, false);

@@ -21,8 +21,6 @@ constexpr int32_t kRisingFlockTime = 100000;   // sixteen flyers from here
 constexpr int32_t kRisingWaterShift = 7500;    // the sea's and pools' shader time is t minus this
 constexpr float kRisingFarPlane = 1000.0f;
 constexpr float kRisingSeaStep = 128.0f;       // the sea follows the camera in these steps
-constexpr float kRisingRefractionAbove = 0.42918456f;
-constexpr float kRisingRefractionBelow = 2.33f;
 
 struct RisingCityScene : Scene {
     BlurChain blurA = {};  // over spare colour A

@@ -6,6 +6,7 @@
 #include "mesh/spline.h"
 #include "render/frame.h"
 #include "render/loader.h"
+#include "render/scenes/scene_helpers.h"
 
 namespace {
 
@@ -21,29 +22,10 @@ RigidTransform placed(Vec3 position, Quat rotation) { return {position, rotation
 
 RigidTransform composed(RigidTransform a, const RigidTransform& b) { return compose(a, b); }
 
-float scalarAt(int32_t spline, int32_t t) {
-    return evaluateScalar(staticSpline(spline), static_cast<float>(t));
-}
-Vec3 colourAt(int32_t spline, int32_t t) {
-    return evaluateColour(staticSpline(spline), static_cast<float>(t));
-}
-
-const MeshSlot* mesh(int32_t slot) { return &meshSlot(slot); }
-
-SurfaceMaterial texturedPart(const ProgramSet& programs, int32_t colour, int32_t shadow,
-                             int32_t set, float parallax) {
-    SurfaceMaterial m;
-    setTextureSet(m, set);
-    m.parallaxScale = parallax;
-    m.colourProgram = programs.programs[colour];
-    m.shadowProgram = shadow >= 0 ? programs.programs[shadow] : -1;
-    return m;
-}
-
 // Bubbles: the simulation's spawn level follows the object group down.
 void prepareBubbles(ParticleSystem& system, int32_t t, const void*) {
     setEmitter(system, kSurfaceWaterCentre, {0.0f, 0.0f, 0.0f});
-    system.spawnLevel = scalarAt(3, t);
+    system.spawnLevel = scalarAt(SplineId::SurfaceGroupHeight, t);
 }
 
 // Draws the queue's colour pass through a vertically scaled camera into a spare pair, keeping
@@ -68,71 +50,14 @@ void sidePass(SurfaceScene& s, int32_t t, int32_t framebuffer, const CameraMatri
 
 }  // namespace
 
-// ---- the object group -----------------------------------------------------------------------
-
-ObjectGroup& initObjectGroup(ObjectGroup& group, const ProgramSet& programs) {
-    group.parts[0] = {mesh(5), texturedPart(programs, 16, 17, 4, 0.01f)};
-    SurfaceMaterial tubes;
-    setSpecularGrey(tubes, 0.5f);
-    setRoughness(tubes, 0.8f);
-    tubes.colourProgram = programs.programs[18];
-    group.parts[1] = {mesh(6), tubes};
-    SurfaceMaterial lit = texturedPart(programs, 20, -1, 5, 0.0f);
-    setEmissiveTexture(lit, textureSetTexture(5, 3));
-    group.parts[2] = {mesh(7), lit};
-    return group;
-}
-
-// The side lamps' rotations are products read as written (the small turn about y first), so the
-// two beams splay a little outwards; applied the other way round they toed in and crossed
-// about 27 units ahead of the group.
-RigidTransform objectGroupLamp(int32_t lamp) {
-    switch (lamp) {
-        case 0:
-            return placed({0.0f, -1.48f, 3.15f}, aboutX(3.2986722f));
-        case 1:
-            return placed({-1.7f, 0.45f, 2.2f}, aboutX(3.4557521f) * aboutY(0.0628319f));
-        default:
-            return placed({1.7f, 0.45f, 2.2f}, aboutX(3.4557521f) * aboutY(-0.0628319f));
-    }
-}
-
-// ---- media and shared helpers ---------------------------------------------------------------
-
-Vec3 fogClearColour(const FogParams& fog, float farPlane) {
-    const float e = fog.density * farPlane + 1.0f;
-    return power(fog.colour, e) * 0.5f;
-}
-
-CameraMatrices scaledCamera(const CameraMatrices& camera, float sy) {
-    CameraMatrices c = camera;
-    c.view = camera.view * mat4Scaling(1.0f, sy, 1.0f);
-    c.world = inverse(c.view);
-    c.viewProjection = c.projection * c.view;
-    return c;
-}
-
-Vec4 waterClipPlane(const CameraMatrices& camera, float sign) {
-    // A view-space point v is the world point world x v, so the plane p = (0, sign, 0, 0)
-    // becomes world^T p; world maps back to the unscaled world.
-    const float* w = camera.world.m;
-    const Vec4 p = {0.0f, sign, 0.0f, 0.0f};
-    Vec4 v;
-    v.x = p.x * w[0] + p.y * w[1] + p.z * w[2] + p.w * w[3];
-    v.y = p.x * w[4] + p.y * w[5] + p.z * w[6] + p.w * w[7];
-    v.z = p.x * w[8] + p.y * w[9] + p.z * w[10] + p.w * w[11];
-    v.w = p.x * w[12] + p.y * w[13] + p.z * w[14] + p.w * w[15];
-    return {v.x, v.y, v.z, -v.w};
-}
-
 // ---- scene 1 --------------------------------------------------------------------------------
 
 SurfaceMedia surfaceMedia(int32_t t) {
     SurfaceMedia media;
     float air[4];
-    readFirstKey(staticSpline(5), air);
+    readFirstKey(staticSpline(SplineId::SurfaceAir), air);
     media.above = {{air[0], air[1], air[2]}, 0.0f, 0.0f, 0.0f};
-    const Vec4 water = evaluateVec4(staticSpline(6), static_cast<float>(t));
+    const Vec4 water = evaluateVec4(staticSpline(SplineId::SurfaceWater), static_cast<float>(t));
     media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
     return media;
 }
@@ -157,22 +82,23 @@ RigidTransform surfaceFloat(int32_t t) {
 RigidTransform surfacePole(int32_t t) {
     RigidTransform pole = surfaceFloat(t);
     compose(pole, rigidFromTranslation({3.5f, 0.0f, 16.0f}));
-    return compose(pole, placed({0.0f, 0.0f, 0.0f}, aboutY(kPi * scalarAt(2, t))));
+    return compose(
+        pole, placed({0.0f, 0.0f, 0.0f}, aboutY(kPi * scalarAt(SplineId::SurfacePoleTurn, t))));
 }
 
 RigidTransform surfaceGroup(int32_t t) {
     const float x = static_cast<float>(t);
-    const Vec2 xz = evaluateVec2(staticSpline(4), x);
+    const Vec2 xz = evaluateVec2(staticSpline(SplineId::SurfaceGroupPath), x);
     const Quat rotation =
         t < 21700 ? aboutY(0.05f * std::sin(0.001f * x)) * aboutX(0.05f * std::sin(0.0021f * x))
                   : aboutY(-1.2f * linstep(30000.0f, 51400.0f, x));
-    return placed({xz.x, scalarAt(3, t), xz.y}, rotation);
+    return placed({xz.x, scalarAt(SplineId::SurfaceGroupHeight, t), xz.y}, rotation);
 }
 
 void initSurfaceScene(SurfaceScene& s) {
     const ProgramSet& programs = *s.programs;
     initParticles(s.particles, kSurfaceParticleCapacity, s.device, s.quad, programs,
-                  s.particleReplay, kBubbleSimulationSlot, kBubbleDrawSlot);
+                  s.particleReplay, ProgramId::BubbleStep, ProgramId::Bubbles);
     // Bubbles of one to three pixels at 1280 x 720 from the shots' cameras; at 0.08 the
     // released cloud merged into one opaque white ball in front of the sinking group. Smaller
     // ones are drawn as soft three-pixel dots of the same total opacity: one-pixel sprites
@@ -180,20 +106,26 @@ void initSurfaceScene(SurfaceScene& s) {
     s.particles.radius = 0.05f;
     s.particles.minimumPixels = 3.0f;
     s.particles.phaseG = 0.8f;
-    s.water.program = programs.programs[13];
-    s.waterMesh = mesh(0);
-    s.sky.program = programs.programs[12];
+    s.water.program = program(programs, ProgramId::Water);
+    s.waterMesh = &meshSlot(MeshId::GroundDisc);
+    s.sky.program = program(programs, ProgramId::Sky);
 
-    s.parts[0] = {mesh(1), texturedPart(programs, 14, 15, 1, 0.0025f)};
-    s.parts[1] = {mesh(2), texturedPart(programs, 16, 17, 2, 0.01f)};
-    s.parts[2] = {mesh(3), texturedPart(programs, 16, 17, 3, 0.02f)};
+    s.parts[0] = {&meshSlot(MeshId::VesselBody),
+                  texturedMaterial(programs, ProgramId::LitCutout, ProgramId::MomentsCutout,
+                                   TextureSetId::Hull, 0.0025f)};
+    s.parts[1] = {&meshSlot(MeshId::DetailPartsA),
+                  texturedMaterial(programs, ProgramId::LitTextured, ProgramId::Moments,
+                                   TextureSetId::DetailPanels, 0.01f)};
+    s.parts[2] = {&meshSlot(MeshId::DetailPartsB),
+                  texturedMaterial(programs, ProgramId::LitTextured, ProgramId::Moments,
+                                   TextureSetId::DetailTiles, 0.02f)};
     SurfaceMaterial pole;
     setAlbedoColour(pole, {0.6f, 0.05f, 0.0f});
     setSpecularGrey(pole, 0.02f);
     setRoughness(pole, 0.5f);
-    pole.colourProgram = programs.programs[18];
-    pole.shadowProgram = programs.programs[19];
-    s.parts[3] = {mesh(4), pole};
+    pole.colourProgram = program(programs, ProgramId::LitFlat);
+    pole.shadowProgram = program(programs, ProgramId::MomentsCompact);
+    s.parts[3] = {&meshSlot(MeshId::CylindersAndArm), pole};
     initObjectGroup(s.group, programs);
 }
 
@@ -209,8 +141,8 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     const RigidTransform groupPlacement = surfaceGroup(t);
 
     // 3. Lights.
-    lights.ambient = colourAt(7, t);
-    const Vec3 lampColour = colourAt(10, t);
+    lights.ambient = colourAt(SplineId::SurfaceAmbient, t);
+    const Vec3 lampColour = colourAt(SplineId::SurfaceLamps, t);
     const RigidTransform placements[kLightCount] = {
         placed({40.0f, 50.0f, -20.0f}, turnThen(aboutX(-0.9424779f), aboutY(2.3561945f))),
         placed({0.0f, -50.0f, 5.0f}, aboutX(1.5707964f)),
@@ -218,7 +150,8 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
         composed(groupPlacement, objectGroupLamp(1)),
         composed(groupPlacement, objectGroupLamp(2)),
     };
-    const Vec3 colours[kLightCount] = {colourAt(8, t), colourAt(9, t), lampColour, lampColour,
+    const Vec3 colours[kLightCount] = {colourAt(SplineId::SurfaceLightA, t),
+                                       colourAt(SplineId::SurfaceLightB, t), lampColour, lampColour,
                                        lampColour};
     const float cones[kLightCount] = {1.0471976f, 1.0471976f, kLampConeA, kLampConeSide,
                                       kLampConeSide};
@@ -257,10 +190,11 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
              {});
 
     // 10. Refraction: the other side squeezed or stretched vertically; from below, the sky.
-    const float stretch = above ? kSurfaceRefractionAbove : kSurfaceRefractionBelow;
+    const float stretch = above ? kRefractionAbove : kRefractionBelow;
     const float x = static_cast<float>(t);
-    sidePass(*this, t, spareFramebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear, !above,
-             evaluateColour(staticSpline(0), x) * 6.0f, evaluateColour(staticSpline(1), x) * 6.0f);
+    sidePass(*this, t, spareFramebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear,
+             !above, evaluateColour(staticSpline(SplineId::SkyHorizon), x) * 6.0f,
+             evaluateColour(staticSpline(SplineId::SkyZenith), x) * 6.0f);
 
     // 11. Main pass.
     clearTarget(device, target, clear.x, clear.y, clear.z);

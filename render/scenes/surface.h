@@ -1,7 +1,6 @@
 // Scene 1, the water surface (shots 0 to 2): a vessel bobbing on animated water that the
 // object group falls into. Above the surface the water reflects and refracts the world; below
-// it the same surface is seen from underneath with total internal reflection. Also the
-// three-part object group with its lamps, which scenes 2 and 3 use as well.
+// it the same surface is seen from underneath with total internal reflection.
 #pragma once
 #include <cstdint>
 
@@ -14,36 +13,13 @@
 #include "render/post.h"
 #include "render/queue.h"
 #include "render/scene.h"
-
-// ---- the object group -----------------------------------------------------------------------
-
-// Part A: mesh 5, programs 16/17, texture set 4; part B: mesh 6, program 18, no shadow; part C:
-// mesh 7, program 20, no shadow, texture set 5 with its emissive texture.
-ObjectGroup& initObjectGroup(ObjectGroup& group, const ProgramSet& programs);
-
-// The group's three lamps in its own frame (A forward under the hull, B and C at the sides).
-RigidTransform objectGroupLamp(int32_t lamp);
-constexpr float kLampConeA = 0.87266463f;
-constexpr float kLampConeSide = 1.0471976f;
-
-// ---- media and shared helpers ---------------------------------------------------------------
-
-// Clear colour for a medium seen to the far plane: 0.5 x colour^(density x far + 1).
-Vec3 fogClearColour(const FogParams& fog, float farPlane);
-
-// The camera seen through a vertically scaled world: view x scale(1, sy, 1); world, position
-// and view-projection follow. sy = -1 mirrors in the plane y = 0.
-CameraMatrices scaledCamera(const CameraMatrices& camera, float sy);
-// The plane y = 0 in the camera's view space as "_g" (kept where dot(v, g.xyz) - g.w >= 0),
-// keeping the side sign x y >= 0 of the unscaled world.
-Vec4 waterClipPlane(const CameraMatrices& camera, float sign);
+#include "render/scenes/object_group.h"
+#include "render/scenes/water.h"
 
 // ---- scene 1 --------------------------------------------------------------------------------
 
 constexpr int32_t kSurfaceParticleCapacity = 131072;
 constexpr float kSurfaceFarPlane = 1000.0f;
-constexpr float kSurfaceRefractionAbove = 0.429184556f;
-constexpr float kSurfaceRefractionBelow = 2.33f;
 constexpr int32_t kSurfaceParticlesEnd = 30000;  // particles are drawn before this scene time
 constexpr int32_t kSurfaceWavesSwitch = 5650;    // the calmer waves from here
 constexpr Vec3 kSurfaceWaterCentre = {9.9f, 0.0f, 16.5f};
@@ -55,8 +31,6 @@ struct SurfaceMedia {
 };
 SurfaceMedia surfaceMedia(int32_t t);
 
-// y <= 0 is below the water.
-inline bool cameraAboveWater(const CameraState& camera) { return camera.position.y > 0.0f; }
 
 // "J_": smallest and largest amplitude, wavelength per amplitude, steepness.
 Vec4 surfaceWaveParameters(int32_t t);

@@ -35,7 +35,7 @@ protected:
             initParticles(*motes, kCapacity, device, show->quad, show->programs, nullptr);
             bubbles = new ParticleSystem();
             initParticles(*bubbles, kCapacity, device, show->quad, show->programs, nullptr,
-                          kBubbleSimulationSlot, kBubbleDrawSlot);
+                          ProgramId::BubbleStep, ProgramId::Bubbles);
         }
         this->motes = motes;
         this->bubbles = bubbles;

@@ -45,7 +45,7 @@ TEST(SurfaceMaterial, UniformsFollowTheFlags) {
     EXPECT_EQ(uniformNames(plain), (Names{"_n", "_j", "j_", "b_"}));
 
     SurfaceMaterial textured;
-    setTextureSet(textured, 3);
+    setTextureSet(textured, TextureSetId::DetailTiles);
     EXPECT_EQ(textured.flags, 0x3E);
     EXPECT_EQ(textured.albedo.texture, 124);
     EXPECT_EQ(textured.specular.texture, 125);

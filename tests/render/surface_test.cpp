@@ -10,6 +10,7 @@
 #include "gpu/gl_recorder.h"
 #include "mesh/spline.h"
 #include "render/frame.h"
+#include "render/scenes/scene_helpers.h"
 #include "render/scenes/surface.h"
 #include "surface_fixture.h"
 #include "test_scene.h"

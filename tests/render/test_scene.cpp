@@ -23,7 +23,7 @@ CameraState testCamera() {
 static SurfaceMaterial textured(const ProgramSet& p, int32_t colourSlot, int32_t shadowSlot,
                                 int32_t set, float parallax) {
     SurfaceMaterial m;
-    setTextureSet(m, set);
+    setTextureSet(m, static_cast<TextureSetId>(set));
     m.parallaxScale = parallax;
     m.colourProgram = p.programs[colourSlot];
     m.shadowProgram = shadowSlot < 0 ? -1 : p.programs[shadowSlot];
