@@ -40,7 +40,7 @@ void initLoadingBar(GpuDevice* device, DisplayWindow* window, int32_t width, int
 void loadingBarStep(const ProgramSet* programs) {
     if (!gBar.pump(gBar.window)) exitWithCode(0);
     Material& material = *gBar.material;
-    if (programs && material.program == -1) material.program = programs->programs[0];
+    if (programs && material.program == -1) material.program = program(*programs, ProgramId::LoadingBar);
     if (gBar.progress < 0) return;
     ++gBar.progress;
     if (material.program != -1) {

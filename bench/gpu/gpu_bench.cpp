@@ -89,7 +89,7 @@ double callsPerDraw(Fixture& f, const Material& m, const RenderTarget& t, const 
 void BM_DrawUnchangedState(benchmark::State& state) {
     Fixture& f = fixture();
     Material m;
-    m.program = f.programs.programs[5];
+    m.program = program(f.programs, ProgramId::Copy);
     appendScreenQuadUniforms(m.uniforms);
     for (auto _ : state) drawMesh(&f.device, m, f.small, kStateOverlay, f.quad);
     gl.glFinish();
@@ -100,8 +100,8 @@ BENCHMARK(BM_DrawUnchangedState);
 void BM_DrawEveryStateChanging(benchmark::State& state) {
     Fixture& f = fixture();
     Material a, b;
-    a.program = f.programs.programs[5];
-    b.program = f.programs.programs[1];
+    a.program = program(f.programs, ProgramId::Copy);
+    b.program = program(f.programs, ProgramId::Blur);
     b.blend = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE, GL_ONE};
     appendScreenQuadUniforms(a.uniforms);
     appendScreenQuadUniforms(b.uniforms);
@@ -122,7 +122,7 @@ BENCHMARK(BM_DrawEveryStateChanging);
 void BM_DrawLitMaterial(benchmark::State& state) {
     Fixture& f = fixture();
     Material m;
-    m.program = f.programs.programs[5];
+    m.program = program(f.programs, ProgramId::Copy);
     fillLitUniforms(m.uniforms, f);
     for (auto _ : state) drawMesh(&f.device, m, f.small, kStateOpaque, f.quad);
     gl.glFinish();
