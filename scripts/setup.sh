@@ -13,7 +13,7 @@ show_packages=(
 )
 test_packages=(
     "${show_packages[@]}"
-    file googletest libgtest-dev libgmock-dev libbenchmark-dev
+    file googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev unzip
     mingw-w64 g++-mingw-w64-i686-posix
     xvfb xauth xdotool ffmpeg sox imagemagick
     clang libclang-rt-14-dev

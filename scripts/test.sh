@@ -52,6 +52,18 @@ while read -r _ name p f; do
     failed=$((failed + f))
 done < <(grep '^RESULT ' build/fuzz.log)
 
+echo "==== Windows package"
+rm -rf build-windows/package
+if (cd build-windows && cpack -G ZIP -B package >package.log 2>&1) &&
+   zip=$(ls build-windows/package/noctil-*-win32.zip) &&
+   unzip -l "$zip" | grep -q '/noctil\.exe$' && unzip -l "$zip" | grep -q '/README\.txt$'; then
+    echo "package $zip: noctil.exe and README.txt"
+    passed=$((passed + 1))
+else
+    echo "---- the Windows .zip is missing or incomplete (build-windows/package.log)"
+    failed=$((failed + 1))
+fi
+
 echo "==== all tests in $(( $(date +%s) - start )) s"
 echo "tests: $passed passed, $failed failed"
 [ $failed = 0 ] || status=1
