@@ -2,7 +2,8 @@
 #   cmake -DPROGRAM=path -DNAME=noctil-render -DSUMMARY="one line" -DOUT=file.1 -P help_to_man.cmake
 # The help text is read as the programs here write it: a "usage:" line, option lines that start
 # with two spaces and a dash (the option, then two or more spaces, then its meaning), lines
-# indented further that continue the meaning, and plain lines of prose.
+# indented further that continue the meaning, plain lines of prose, and tables in the prose
+# (two spaces, a key, two or more spaces, its meaning).
 foreach(var PROGRAM NAME SUMMARY OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "help_to_man: ${var} is not set")
@@ -52,12 +53,13 @@ foreach(line IN LISTS lines)
     string(APPEND page ".SH SYNOPSIS\n${synopsis}\n")
     continue()
   endif()
-  if(line MATCHES "^  (-[^ ].*)$")
-    if(NOT section STREQUAL "options")
+  # An entry: an option, or a key of a table the prose introduces, then its meaning.
+  if(line MATCHES "^  -[^ ]" OR line MATCHES "^  [^ ](.*[^ ])?  +[^ ]")
+    if(line MATCHES "^  -" AND NOT section STREQUAL "options")
       string(APPEND page ".SH OPTIONS\n")
       set(section "options")
     endif()
-    set(entry "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^  " "" entry "${line}")
     if(entry MATCHES "^([^ ]+( [^ ]+)*)  +(.*)$")
       roff_text("${CMAKE_MATCH_1}" term)
       roff_text("${CMAKE_MATCH_3}" meaning)
@@ -70,6 +72,7 @@ foreach(line IN LISTS lines)
       string(APPEND page "${meaning}\n")
     endif()
     set(in_option TRUE)
+    set(new_paragraph TRUE)  # prose after a list starts a paragraph of its own
     continue()
   endif()
   if(in_option AND line MATCHES "^      +([^ ].*)$")

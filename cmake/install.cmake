@@ -11,8 +11,8 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 elseif(NOT NOCTIL_SANITIZE)  # a sanitizer build is for tests, not for installing
   # Program and the line that says what it is, for its man page.
-  install(TARGETS noctil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(noctil_programs
+    "noctil|real-time audiovisual show, generated at start, with its soundtrack"
     "noctil-render|the show's frames, videos and soundtrack, rendered offline and headless"
     "noctil-patchc|compiler of the show's synthesiser patch language"
     "noctil-songc|compiler of the show's song language")
