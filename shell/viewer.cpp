@@ -64,6 +64,12 @@ void viewerSetup(LaunchSettings* settings, void* user) {
     viewerLaunchSettings(*v->options, monitor, settings);
 }
 
+// The timeline up to now: real time since the last look passes on the picture.
+void catchUp(Viewer* v, uint32_t now) {
+    if (advanceTimeline(&v->timeline, int32_t(now - v->lastReal), v->shots)) jumped(v);
+    v->lastReal = now;
+}
+
 uint32_t viewerClock(void* user) {
     auto* v = static_cast<Viewer*>(user);
     const uint32_t now = platformMilliseconds();
@@ -72,8 +78,7 @@ uint32_t viewerClock(void* user) {
         v->base = v->lastReal = v->fpsSince = now;
         return now;
     }
-    if (advanceTimeline(&v->timeline, int32_t(now - v->lastReal), v->shots)) jumped(v);
-    v->lastReal = now;
+    catchUp(v, now);
     syncSound(v);
     v->cpuAtFrame = platformThreadCpuMicroseconds();
     return v->base + uint32_t(v->timeline.time);
@@ -90,6 +95,8 @@ void viewerBeforeRender(Show* show, int32_t t, void* user) {
 bool viewerPump(DisplayWindow* window, void* user) {
     auto* v = static_cast<Viewer*>(user);
     const bool running = platformPumpMessages(window);
+    // A key acts at the time it is taken, not a frame later: Home shows 0, Space stops here.
+    if (v->started) catchUp(v, platformMilliseconds());
     KeyPress key;
     while (platformNextKeyPress(window, &key))
         if (applyViewerCommand(&v->timeline, viewerCommandForKey(key), v->shots)) jumped(v);
