@@ -65,6 +65,9 @@ struct MonitorInfo {
 };
 // The primary monitor; false when there is no display.
 bool platformPrimaryMonitor(MonitorInfo* out);
+// False when a window would not be seen: no display, or only a headless video driver that was
+// not asked for (SDL falls back to its offscreen driver without a display).
+bool platformDisplayVisible();
 
 // ---- wave output ------------------------------------------------------------------------------
 

@@ -60,7 +60,8 @@ void syncSound(Viewer* v) {
 void viewerSetup(LaunchSettings* settings, void* user) {
     auto* v = static_cast<Viewer*>(user);
     MonitorInfo monitor{0, 0, 0, 0, 96};
-    if (!platformPrimaryMonitor(&monitor)) platformFatal("Could not open the show window: no display is available.");
+    if (!platformDisplayVisible() || !platformPrimaryMonitor(&monitor))
+        platformFatal("Could not open the show window: no display is available.");
     viewerLaunchSettings(*v->options, monitor, settings);
 }
 

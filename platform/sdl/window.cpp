@@ -199,6 +199,14 @@ uint64_t platformThreadCpuMicroseconds() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
+bool platformDisplayVisible() {
+    if (!videoUp()) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return !headless || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 bool platformPrimaryMonitor(MonitorInfo* out) {
     SDL_Rect r;
     if (!videoUp() || SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &r) != 0)

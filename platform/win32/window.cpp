@@ -228,6 +228,8 @@ uint64_t platformThreadCpuMicroseconds() {
     return (ticks(kernel) + ticks(user)) / 10;  // 100 ns units
 }
 
+bool platformDisplayVisible() { return true; }  // a desktop is always there
+
 bool platformPrimaryMonitor(MonitorInfo* out) {
     HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info{};
