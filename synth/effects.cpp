@@ -31,7 +31,7 @@ static void processBiquad(SynthModule* m) {
     if (isControlFrame()) {
         for (int k = 0; k < 2; ++k) {
             double f = cutoffMapping(lane(in(m, 1), k), P, lane(synth.currentVoice->increment, k));
-            double w0 = kPi * f;
+            double w0 = kPiD * f;
             double sn = fastSin(w0), cs = fastCos(w0);
             double Q = pow2(10.0 * lane(in(m, 2), k));
             double alpha = sn / (2.0 * Q);
@@ -382,8 +382,8 @@ static void processFormant(SynthModule* m) {
         m->state = f;
         for (int j = 0; j < 5; ++j) {
             double G = kVowel0[0][j], B = kVowel0[1][j], F = kVowel0[2][j];
-            double r = pow2(-kPi * B / 44100.0 * 1.4426950408889634);
-            double a1 = 2.0 * r * seriesCos(kTwoPi * F / 44100.0);
+            double r = pow2(-kPiD * B / 44100.0 * 1.4426950408889634);
+            double a1 = 2.0 * r * seriesCos(kTwoPiD * F / 44100.0);
             double a2 = -r * r;
             f[j].a1 = pair(a1);
             f[j].a2 = pair(a2);
@@ -432,7 +432,7 @@ static void processSampleHold(SynthModule* m) {
             lane(s.previous, k) = lane(s.held, k);
             lane(s.held, k) = lane(in(m, 0), k);
         }
-        double w = (1.0 - fastCos(kPi * phase)) / 2.0;
+        double w = (1.0 - fastCos(kPiD * phase)) / 2.0;
         lane(m->output, k) = lane(s.held, k) + lane(in(m, 2), k) * w * (lane(s.previous, k) - lane(s.held, k));
     }
 }

@@ -127,7 +127,7 @@ uint32_t enterRenderCsr() {
 
 void leaveRenderCsr(uint32_t saved) { _mm_setcsr(saved & ~0x3Fu); }
 
-Pair renderFrame() {
+Pair renderSynthFrame() {
     SynthModule* root = synth.modules[kRootWord];
     evaluate(root);
     ++synth.sampleClock;

@@ -46,7 +46,7 @@ static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair li
         switch (waveform) {
             case 0: {
                 double d = maxD(inc, minD(1.0, p));
-                v = x < d ? fastSin(kTwoPi * x / d) : 0.0;
+                v = x < d ? fastSin(kTwoPiD * x / d) : 0.0;
                 break;
             }
             case 1: v = w >= 0.5 ? 2.0 * x - 1.0 : 1.0 - 2.0 * x; break;
@@ -56,7 +56,7 @@ static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair li
             case 5: v = wave3(x, w) + wave3(frac(x - lane(off, k)), w); break;
             case 6: v = wave4(x, w, inc) + wave4(frac(x - lane(off, k)), w, inc); break;
             case 7:
-                v = fastSin(kTwoPi * x * (lane(o.heldValue, k) + 1.0));
+                v = fastSin(kTwoPiD * x * (lane(o.heldValue, k) + 1.0));
                 if (restarted[k]) lane(o.heldValue, k) = floorD(p * p * 440.0 * (lane(noise, k) + 1.0));
                 break;
             case 8: {
@@ -65,7 +65,7 @@ static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair li
                     lane(o.targetValue, k) = lane(noise, k);
                 }
                 double h = lane(o.heldValue, k), t = lane(o.targetValue, k);
-                double cs = fastCos(kPi * x);
+                double cs = fastCos(kPiD * x);
                 v = x < p ? h + (t - h) * (1.0 - cs) / 2.0 : t;
                 break;
             }
@@ -367,7 +367,7 @@ static void processWavetable(SynthModule* m) {
         Pair q = {q1, q1};
         Pair A = tableRead(table, s.tableLength, q);
         Pair B = tableRead(table, s.tableLength, q + pair(L));
-        double a = (f - fl) * kPi / 2.0;
+        double a = (f - fl) * kPiD / 2.0;
         lane(out, k) = fastSin(a) * lane(B, k) + fastCos(a) * lane(A, k);
         lane(s.phase, k) += lane(s.ratio, k);
         if (lane(s.phase, k) >= L) lane(s.phase, k) -= L;

@@ -25,8 +25,9 @@ inline bool anyNonZero(Pair p) { return p.l != 0.0 || p.r != 0.0; }
 
 // ---- math ---------------------------------------------------------------------------------------
 
-constexpr double kPi = 3.1415926535846666;
-constexpr double kTwoPi = 6.283185307169333;
+// The modules reduce angles with these doubles (core's kPi is a float).
+constexpr double kPiD = 3.1415926535846666;
+constexpr double kTwoPiD = 6.283185307169333;
 constexpr double kTop = 0.997650146484375;  // cutoff, feedback and shaper ceiling
 
 double floorLarge(double x);
@@ -41,14 +42,14 @@ inline double floorD(double x) {
 double pow2(double x);
 double log2Fast(double x);
 inline double fastSin(double x) {
-    x = x - kTwoPi * floorD(x / kTwoPi);
-    if (x > kPi) x -= kTwoPi;
+    x = x - kTwoPiD * floorD(x / kTwoPiD);
+    if (x > kPiD) x -= kTwoPiD;
     double ax = x < 0.0 ? -x : x;
     double y = 1.273239544723765 * x - 0.40528473456652137 * x * ax;
     double ay = y < 0.0 ? -y : y;
     return y + 0.225 * (y * ay - y);
 }
-inline double fastCos(double x) { return fastSin(x + kPi * 0.5); }
+inline double fastCos(double x) { return fastSin(x + kPiD * 0.5); }
 Pair pow2(Pair x);
 Pair noise2();  // advances the global two-lane generator
 // Coefficient of the followers: reaches 1 % after T * 5644.8 frames.
@@ -219,7 +220,7 @@ void scanSampleBank(const uint8_t* bytes, uint32_t size);
 void destroySynth();
 
 // Evaluates the root for one frame and advances sampleClock.
-Pair renderFrame();
+Pair renderSynthFrame();
 // The render thread's body: the whole song into `buffer` (room for songBufferFramesOf(song)).
 void renderSong(float* buffer);
 // The same from the song's first frame, stopping after the tick that reaches limitFrames (or at

@@ -170,7 +170,7 @@ protected:
     void runTicks(int32_t from, int ticks) {
         for (int t = 0; t < ticks; ++t) {
             dispatchDueEvents((from + t) * 64);
-            for (int i = 0; i < 64; ++i) renderFrame();
+            for (int i = 0; i < 64; ++i) renderSynthFrame();
             freeDeferred();
         }
     }
@@ -277,7 +277,7 @@ channel 0 instruments=inst signal=fx
 )");
     EXPECT_EQ(synth.sampleClock, 1u);
     noteEvent(0, 100, 60, true);
-    renderFrame();
+    renderSynthFrame();
     for (const char* name : {"root", "mix", "strip0", "fx", "list0", "inst", "wob", "v.osc", "v.env", "v.out"})
         EXPECT_EQ(mod(name)->lastTick, 1u) << name;
     EXPECT_EQ(synth.sampleClock, 2u);
