@@ -22,65 +22,66 @@ static double cutoffMapping(double input, uint16_t P, double increment) {
 
 // ---- Biquad (9) ---------------------------------------------------------------------------------------
 
-static void processBiquad(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void biquadControl(SynthModule* m) {
     BiquadState& s = m->u.biquad;
     uint16_t P = param(m);
     int type = P & 15;
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            double f = cutoffMapping(lane(in(m, 1), k), P, lane(synth.currentVoice->increment, k));
-            double w0 = kPiD * f;
-            double sn = fastSin(w0), cs = fastCos(w0);
-            double Q = pow2(10.0 * lane(in(m, 2), k));
-            double alpha = sn / (2.0 * Q);
-            double a0 = 1.0 + alpha, a1 = -2.0 * cs, a2 = 1.0 - alpha;
-            double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-            double A = 1.0, beta = 0.0;
-            if (type >= 6 && type <= 8) {
-                A = pow2((lane(in(m, 3), k) - 0.75) * 64.0 / 6.0);
-                beta = std::sqrt(A) * sn / Q;
-            }
-            switch (type) {
-                case 0: b0 = (1.0 - cs) / 2.0; b1 = 1.0 - cs; b2 = (1.0 - cs) / 2.0; break;
-                case 1: b0 = (1.0 + cs) / 2.0; b1 = -(1.0 + cs); b2 = (1.0 + cs) / 2.0; break;
-                case 2: b0 = sn / 2.0; b1 = 0.0; b2 = -sn / 2.0; break;
-                case 3: b0 = alpha; b1 = 0.0; b2 = -alpha; break;
-                case 4: b0 = 1.0; b1 = -2.0 * cs; b2 = 1.0; break;
-                case 6:
-                    b0 = 1.0 + alpha * A; b1 = -2.0 * cs; b2 = 1.0 - alpha * A;
-                    a0 = 1.0 + alpha / A; a1 = -2.0 * cs; a2 = 1.0 - alpha / A;
-                    break;
-                case 7:
-                    b0 = A * ((A + 1.0) - (A - 1.0) * cs + beta);
-                    b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs);
-                    b2 = A * ((A + 1.0) - (A - 1.0) * cs - beta);
-                    a0 = (A + 1.0) + (A - 1.0) * cs + beta;
-                    a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cs);
-                    a2 = (A + 1.0) + (A - 1.0) * cs - beta;
-                    break;
-                case 8:
-                    b0 = A * ((A + 1.0) + (A - 1.0) * cs + beta);
-                    b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs);
-                    b2 = A * ((A + 1.0) + (A - 1.0) * cs - beta);
-                    a0 = (A + 1.0) - (A - 1.0) * cs + beta;
-                    a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs);
-                    a2 = (A + 1.0) - (A - 1.0) * cs - beta;
-                    break;
-                default: break;  // type 5 and undefined types: no numerator, silent
-            }
-            lane(s.b0, k) = b0 / a0;
-            lane(s.b1, k) = b1 / a0;
-            lane(s.b2, k) = b2 / a0;
-            lane(s.a1, k) = a1 / a0;
-            lane(s.a2, k) = a2 / a0;
+    for (int k = 0; k < 2; ++k) {
+        double f = cutoffMapping(lane(in(m, 1), k), P, lane(synth.currentVoice->increment, k));
+        double w0 = kPiD * f;
+        double sn = fastSin(w0), cs = fastCos(w0);
+        double Q = pow2(10.0 * lane(in(m, 2), k));
+        double alpha = sn / (2.0 * Q);
+        double a0 = 1.0 + alpha, a1 = -2.0 * cs, a2 = 1.0 - alpha;
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+        double A = 1.0, beta = 0.0;
+        if (type >= 6 && type <= 8) {
+            A = pow2((lane(in(m, 3), k) - 0.75) * 64.0 / 6.0);
+            beta = std::sqrt(A) * sn / Q;
         }
+        switch (type) {
+            case 0: b0 = (1.0 - cs) / 2.0; b1 = 1.0 - cs; b2 = (1.0 - cs) / 2.0; break;
+            case 1: b0 = (1.0 + cs) / 2.0; b1 = -(1.0 + cs); b2 = (1.0 + cs) / 2.0; break;
+            case 2: b0 = sn / 2.0; b1 = 0.0; b2 = -sn / 2.0; break;
+            case 3: b0 = alpha; b1 = 0.0; b2 = -alpha; break;
+            case 4: b0 = 1.0; b1 = -2.0 * cs; b2 = 1.0; break;
+            case 6:
+                b0 = 1.0 + alpha * A; b1 = -2.0 * cs; b2 = 1.0 - alpha * A;
+                a0 = 1.0 + alpha / A; a1 = -2.0 * cs; a2 = 1.0 - alpha / A;
+                break;
+            case 7:
+                b0 = A * ((A + 1.0) - (A - 1.0) * cs + beta);
+                b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cs);
+                b2 = A * ((A + 1.0) - (A - 1.0) * cs - beta);
+                a0 = (A + 1.0) + (A - 1.0) * cs + beta;
+                a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cs);
+                a2 = (A + 1.0) + (A - 1.0) * cs - beta;
+                break;
+            case 8:
+                b0 = A * ((A + 1.0) + (A - 1.0) * cs + beta);
+                b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cs);
+                b2 = A * ((A + 1.0) + (A - 1.0) * cs - beta);
+                a0 = (A + 1.0) - (A - 1.0) * cs + beta;
+                a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cs);
+                a2 = (A + 1.0) - (A - 1.0) * cs - beta;
+                break;
+            default: break;  // type 5 and undefined types: no numerator, silent
+        }
+        lane(s.b0, k) = b0 / a0;
+        lane(s.b1, k) = b1 / a0;
+        lane(s.b2, k) = b2 / a0;
+        lane(s.a1, k) = a1 / a0;
+        lane(s.a2, k) = a2 / a0;
     }
+}
+
+template <class In> static void biquadFrame(SynthModule* m, In in) {
+    BiquadState& s = m->u.biquad;
+    uint16_t P = param(m);
     int stages = 2 * ((P >> 8) & 15);
     if (stages < 1) stages = 1;
     if (stages > 12) stages = 12;  // the module holds 12
-    Pair x = in(m, 0), y = x;
+    Pair x = in(0), y = x;
     for (int n = 0; n < stages; ++n) {
         y = s.b0 * x + s.z1[n];
         s.z1[n] = s.b1 * x - s.a1 * y + s.z2[n];
@@ -90,32 +91,54 @@ static void processBiquad(SynthModule* m) {
     m->output = y;
 }
 
+// A run stage by stage, each stage's state in registers; per frame the same operations.
+static void biquadRun(SynthModule* m, int n) {
+    BiquadState& s = m->u.biquad;
+    int stages = 2 * ((param(m) >> 8) & 15);
+    if (stages < 1) stages = 1;
+    if (stages > 12) stages = 12;
+    const Pair b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+    Pair buf[kRunFrames];
+    const Pair* in0 = m->inputs[0]->run;
+    for (int f = 0; f < n; ++f) buf[f] = in0[f];
+    for (int st = 0; st < stages; ++st) {
+        Pair z1 = s.z1[st], z2 = s.z2[st];
+        for (int f = 0; f < n; ++f) {
+            Pair x = buf[f];
+            Pair y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            buf[f] = y;
+        }
+        s.z1[st] = z1;
+        s.z2[st] = z2;
+    }
+    for (int f = 0; f < n; ++f) m->run[f] = buf[f];
+    m->output = buf[n - 1];
+}
+
 // ---- Pan (13) ---------------------------------------------------------------------------------------
 
-static void processPan(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    if (isControlFrame()) {
-        Pair p = {clampD(in(m, 1).l, 0.0, 1.0), clampD(in(m, 1).r, 0.0, 1.0)};
-        m->u.pan.gains = {std::sqrt(1.0 - p.r), std::sqrt(p.l)};
-    }
-    m->output = m->u.pan.gains * in(m, 0);
+static void panControl(SynthModule* m) {
+    Pair p = {clampD(in(m, 1).l, 0.0, 1.0), clampD(in(m, 1).r, 0.0, 1.0)};
+    m->u.pan.gains = {std::sqrt(1.0 - p.r), std::sqrt(p.l)};
 }
+template <class In> static void panFrame(SynthModule* m, In in) { m->output = m->u.pan.gains * in(0); }
 
 // ---- EnvelopeFollower (23) ----------------------------------------------------------------------------
 
-static void processFollower(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void followerControl(SynthModule* m) {
     FollowerState& s = m->u.follower;
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 1), k), 0.001));
-            lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 2), k), 0.001) * 10.0);
-        }
-    }
     for (int k = 0; k < 2; ++k) {
-        double a = absD(lane(in(m, 0), k));
+        lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 1), k), 0.001));
+        lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 2), k), 0.001) * 10.0);
+    }
+}
+
+template <class In> static void followerFrame(SynthModule* m, In in) {
+    FollowerState& s = m->u.follower;
+    for (int k = 0; k < 2; ++k) {
+        double a = absD(lane(in(0), k));
         double& out = lane(m->output, k);
         double q = out < a ? lane(s.attack, k) : lane(s.release, k);
         out = q * (out - a) + a;
@@ -124,55 +147,57 @@ static void processFollower(SynthModule* m) {
 
 // ---- Dynamics (38) ------------------------------------------------------------------------------------
 
-static void processDynamics(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+constexpr double kDynamicsFloor = 1.0000003385357559e-05;
+
+static void dynamicsControl(SynthModule* m) {
     DynamicsState& s = m->u.dynamics;
-    const double kFloor = 1.0000003385357559e-05;
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 4), k), kFloor));
-            lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 5), k), kFloor) * 10.0);
-            lane(s.ratio, k) = pow2(6.0 * lane(in(m, 3), k));
-            lane(s.threshold, k) = (lane(in(m, 2), k) - 0.75) * 128.0;
-        }
-    }
     for (int k = 0; k < 2; ++k) {
-        double L = 6.0 * log2Fast(absD(lane(in(m, 1), k)) + kFloor);
+        lane(s.attack, k) = timeCoefficient(maxD(lane(in(m, 4), k), kDynamicsFloor));
+        lane(s.release, k) = timeCoefficient(maxD(lane(in(m, 5), k), kDynamicsFloor) * 10.0);
+        lane(s.ratio, k) = pow2(6.0 * lane(in(m, 3), k));
+        lane(s.threshold, k) = (lane(in(m, 2), k) - 0.75) * 128.0;
+    }
+}
+
+template <class In> static void dynamicsFrame(SynthModule* m, In in) {
+    DynamicsState& s = m->u.dynamics;
+    for (int k = 0; k < 2; ++k) {
+        double L = 6.0 * log2Fast(absD(lane(in(1), k)) + kDynamicsFloor);
         double& env = lane(s.envelope, k);
         double q = env < L ? lane(s.attack, k) : lane(s.release, k);
         env = q * (env - L) + L;
         double over = env - lane(s.threshold, k);
         double r = lane(s.ratio, k);
         double gain = (over > 0.0 && r <= 1.0) || (over <= 0.0 && r > 1.0) ? pow2((r - 1.0) * over / 6.0) : 1.0;
-        lane(m->output, k) = lane(in(m, 0), k) * gain;
+        lane(m->output, k) = lane(in(0), k) * gain;
     }
 }
 
 // ---- Shaper (30) ---------------------------------------------------------------------------------------
 
-static void processShaper(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void shaperControl(SynthModule* m) {
     ShaperState& s = m->u.shaper;
     int mode = param(m);
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            lane(s.gain, k) = pow2((lane(in(m, 2), k) - 0.75) * 128.0 / 6.0);
-            double a = maxD(lane(in(m, 1), k), 0.0);
-            if (mode == 0 || mode == 1) {
-                double kk = mode == 0 ? std::sqrt(minD(a, kTop)) : -minD(a, kTop);
-                lane(s.k, k) = 2.0 * kk / (1.0 - kk);
-            } else if (mode == 4) {
-                double sv = a * a * 32.0 + 1.0000003385357559e-05;
-                lane(s.s, k) = sv;
-                lane(s.norm, k) = sv < 1.0 ? 1.0 / (fastSin(sv) + 0.1) : 1.0 / 1.1;
-            }
+    for (int k = 0; k < 2; ++k) {
+        lane(s.gain, k) = pow2((lane(in(m, 2), k) - 0.75) * 128.0 / 6.0);
+        double a = maxD(lane(in(m, 1), k), 0.0);
+        if (mode == 0 || mode == 1) {
+            double kk = mode == 0 ? std::sqrt(minD(a, kTop)) : -minD(a, kTop);
+            lane(s.k, k) = 2.0 * kk / (1.0 - kk);
+        } else if (mode == 4) {
+            double sv = a * a * 32.0 + 1.0000003385357559e-05;
+            lane(s.s, k) = sv;
+            lane(s.norm, k) = sv < 1.0 ? 1.0 / (fastSin(sv) + 0.1) : 1.0 / 1.1;
         }
     }
+}
+
+template <class In> static void shaperFrame(SynthModule* m, In in) {
+    ShaperState& s = m->u.shaper;
+    int mode = param(m);
     for (int k = 0; k < 2; ++k) {
         double g = lane(s.gain, k);
-        double x = lane(in(m, 0), k) / g;
+        double x = lane(in(0), k) / g;
         double K = lane(s.k, k), y = 0.0;
         if (mode == 0) y = (1.0 + K) * x / (1.0 + K * absD(x));
         else if (mode == 1) y = (1.0 + K) * x / (1.0 + K * minD(absD(x), 1.0));
@@ -235,32 +260,27 @@ static Pair delayStep(SynthModule* m, Pair value) {
     return v;
 }
 
-static void processDelay(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    if (isControlFrame()) delayControl(m);
-    m->output = delayStep(m, in(m, 0));
+template <class In> static void delayFrame(SynthModule* m, In in) { m->output = delayStep(m, in(0)); }
+
+static void echoControl(SynthModule* m) {
+    DelayState& s = m->u.delay;
+    delayControl(m);
+    for (int k = 0; k < 2; ++k) {
+        lane(s.damping, k) = clampD(lane(in(m, 3), k), 0.0, 1.0);
+        lane(s.feedback, k) = clampD(lane(in(m, 2), k), 0.0, kTop);
+        lane(s.wet, k) = clampD(lane(in(m, 4), k), 0.0, 1.0);
+    }
 }
 
-static void processEcho(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void echoFrame(SynthModule* m, In in) {
     DelayState& s = m->u.delay;
-    if (isControlFrame()) {
-        delayControl(m);
-        for (int k = 0; k < 2; ++k) {
-            lane(s.damping, k) = clampD(lane(in(m, 3), k), 0.0, 1.0);
-            lane(s.feedback, k) = clampD(lane(in(m, 2), k), 0.0, kTop);
-            lane(s.wet, k) = clampD(lane(in(m, 4), k), 0.0, 1.0);
-        }
-    }
     // The value written this frame depends on this frame's read, so read before writing.
     Pair* line = static_cast<Pair*>(m->state);
     Pair y0 = {line[s.read[0]].l, line[s.read[1]].r};
     Pair v = s.a * (y0 - s.prevOut) + s.prevRead;
     s.prevRead = y0;
     s.prevOut = v;
-    const Pair& x = in(m, 0);
+    const Pair& x = in(0);
     Pair sIn = s.feedback * v + x;
     s.lp = (s.lp - sIn) * s.damping + sIn;
     line[s.write] = param(m) & 0x80 ? swapLanes(s.lp) : s.lp;
@@ -277,17 +297,15 @@ static const int32_t kReverbLengths[12] = {1617, 1557, 1491, 1422, 1356, 1277, 1
 
 static void initReverb(SynthModule* m) { m->state = allocAligned(size_t(12 * kReverbRegion) * sizeof(Pair)); }
 
-static void processReverb(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void reverbFrame(SynthModule* m, In in) {
     ReverbState& s = m->u.reverb;
     Pair* lines = static_cast<Pair*>(m->state);
-    const Pair& x = in(m, 0);
+    const Pair& x = in(0);
     Pair mono = pair(x.l + x.r);
-    Pair gain3 = {maxD(in(m, 1).l * in(m, 1).l * in(m, 1).l, 0.0), maxD(in(m, 1).r * in(m, 1).r * in(m, 1).r, 0.0)};
+    Pair gain3 = {maxD(in(1).l * in(1).l * in(1).l, 0.0), maxD(in(1).r * in(1).r * in(1).r, 0.0)};
     Pair input = mono * gain3;
-    Pair feedback = {maxD(in(m, 2).l, 0.0) * 0.28125 + 0.703125, maxD(in(m, 2).r, 0.0) * 0.28125 + 0.703125};
-    Pair damp = {clampD(in(m, 3).l, 0.0, 1.0), clampD(in(m, 3).r, 0.0, 1.0)};
+    Pair feedback = {maxD(in(2).l, 0.0) * 0.28125 + 0.703125, maxD(in(2).r, 0.0) * 0.28125 + 0.703125};
+    Pair damp = {clampD(in(3).l, 0.0, 1.0), clampD(in(3).r, 0.0, 1.0)};
     Pair acc = pair(0.0);
     for (int n = 0; n < 12; ++n) {
         Pair* line = lines + n * kReverbRegion;
@@ -312,9 +330,9 @@ static void processReverb(SynthModule* m) {
     }
     s.dc = s.dc * pair(0.99432373046875) + (acc - s.prevAcc);
     s.prevAcc = acc;
-    Pair wd = {clampD(in(m, 5).l, 0.0, 1.0), clampD(in(m, 5).r, 0.0, 1.0)};
+    Pair wd = {clampD(in(5).l, 0.0, 1.0), clampD(in(5).r, 0.0, 1.0)};
     Pair wet = (pair(1.0) - wd) * pair(0.5) * swapLanes(s.dc) + (pair(1.0) + wd) * pair(0.5) * s.dc;
-    Pair mix = {clampD(in(m, 4).l, 0.0, 1.0), clampD(in(m, 4).r, 0.0, 1.0)};
+    Pair mix = {clampD(in(4).l, 0.0, 1.0), clampD(in(4).r, 0.0, 1.0)};
     m->output = x + (wet - x) * mix;
 }
 
@@ -331,15 +349,15 @@ static const float kEqK2[10] = {-0.8084507f, 0.605175f, 1.4047184f, 1.7442226f, 
 
 static void initEqualizer(SynthModule* m) { m->state = allocAligned(10 * sizeof(EqBand)); }
 
-static void processEqualizer(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void equalizerControl(SynthModule* m) {
+    EqualizerState& s = m->u.eq;
+    for (int b = 0; b < 10; ++b) s.gain[b] = pow2((in(m, 10 - b) - pair(0.75)) * pair(128.0 / 6.0));
+}
+
+template <class In> static void equalizerFrame(SynthModule* m, In in) {
     EqualizerState& s = m->u.eq;
     EqBand* bands = static_cast<EqBand*>(m->state);
-    if (isControlFrame()) {
-        for (int b = 0; b < 10; ++b) s.gain[b] = pow2((in(m, 10 - b) - pair(0.75)) * pair(128.0 / 6.0));
-    }
-    Pair x = in(m, 0) * pair(0.75);
+    Pair x = in(0) * pair(0.75);
     Pair out = pair(0.0);
     for (int b = 0; b < 10; ++b) {
         EqBand& e = bands[b];
@@ -373,9 +391,7 @@ static double seriesCos(double x) {
     return sum;
 }
 
-static void processFormant(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void formantFrame(SynthModule* m, In in) {
     if (m->activity.l == 0.0 && m->activity.r == 0.0) {
         m->activity = pair(1.0);
         FormantRecord* f = static_cast<FormantRecord*>(allocAligned(5 * sizeof(FormantRecord)));
@@ -391,7 +407,7 @@ static void processFormant(SynthModule* m) {
         }
     }
     FormantRecord* f = static_cast<FormantRecord*>(m->state);
-    const Pair& x = in(m, 0);
+    const Pair& x = in(0);
     Pair sum = pair(0.0);
     for (int j = 0; j < 5; ++j) {
         Pair y = f[j].b0 * x + f[j].a1 * f[j].y1 + f[j].a2 * f[j].y2;
@@ -399,29 +415,30 @@ static void processFormant(SynthModule* m) {
         f[j].y1 = y;
         sum += y;
     }
-    m->output = in(m, 1) * sum;
+    m->output = in(1) * sum;
 }
 
 // ---- SampleHold (55) ------------------------------------------------------------------------------------
 
-static void processSampleHold(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void sampleHoldControl(SynthModule* m) {
     SampleHoldState& s = m->u.sampleHold;
     uint16_t P = param(m);
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            double v = lane(in(m, 1), k);
-            double rate = cutoffMapping(v, P, lane(synth.currentVoice->increment, k));
-            if (P & 0x80) rate *= 0.5 * pow2((v - 0.25) * 128.0 / 12.0);
-            lane(s.rate, k) = rate;
-        }
+    for (int k = 0; k < 2; ++k) {
+        double v = lane(in(m, 1), k);
+        double rate = cutoffMapping(v, P, lane(synth.currentVoice->increment, k));
+        if (P & 0x80) rate *= 0.5 * pow2((v - 0.25) * 128.0 / 12.0);
+        lane(s.rate, k) = rate;
     }
+}
+
+template <class In> static void sampleHoldFrame(SynthModule* m, In in) {
+    SampleHoldState& s = m->u.sampleHold;
+    uint16_t P = param(m);
     for (int k = 0; k < 2; ++k) {
         double& phase = lane(s.phase, k);
         bool take;
         if (P & 0x10) {
-            take = lane(in(m, 1), k) < 0.5;
+            take = lane(in(1), k) < 0.5;
             if (take) phase = 0.0;
         } else {
             phase -= lane(s.rate, k);
@@ -430,40 +447,51 @@ static void processSampleHold(SynthModule* m) {
         }
         if (take) {
             lane(s.previous, k) = lane(s.held, k);
-            lane(s.held, k) = lane(in(m, 0), k);
+            lane(s.held, k) = lane(in(0), k);
         }
         double w = (1.0 - fastCos(kPiD * phase)) / 2.0;
-        lane(m->output, k) = lane(s.held, k) + lane(in(m, 2), k) * w * (lane(s.previous, k) - lane(s.held, k));
+        lane(m->output, k) = lane(s.held, k) + lane(in(2), k) * w * (lane(s.previous, k) - lane(s.held, k));
     }
 }
 
 // ---- DcBlocker (34) -------------------------------------------------------------------------------------
 
-static void processDcBlocker(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void dcBlockerFrame(SynthModule* m, In in) {
     DcBlockerState& s = m->u.dc;
-    const Pair& x = in(m, 0);
-    Pair pole = {minD(in(m, 1).l, 0.9999475479125977), minD(in(m, 1).r, 0.9999475479125977)};
+    const Pair& x = in(0);
+    Pair pole = {minD(in(1).l, 0.9999475479125977), minD(in(1).r, 0.9999475479125977)};
     m->output = pole * m->output + (x - s.previousIn);
     s.previousIn = x;
 }
 
-void registerEffectKinds(ProcessFn* process, InitFn* init) {
-    process[KindBiquad] = processBiquad;
-    process[KindPan] = processPan;
-    process[KindEnvelopeFollower] = processFollower;
-    process[KindDynamics] = processDynamics;
-    process[KindShaper] = processShaper;
-    process[KindDelay] = processDelay;
+
+void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run) {
+    process[KindBiquad] = processControlled<biquadControl, biquadFrame<LiveIn>>;
+    run[KindBiquad] = biquadRun;
+    process[KindPan] = processControlled<panControl, panFrame<LiveIn>>;
+    run[KindPan] = runFrames<panFrame<RunIn>>;
+    process[KindEnvelopeFollower] = processControlled<followerControl, followerFrame<LiveIn>>;
+    run[KindEnvelopeFollower] = runFrames<followerFrame<RunIn>>;
+    process[KindDynamics] = processControlled<dynamicsControl, dynamicsFrame<LiveIn>>;
+    run[KindDynamics] = runFrames<dynamicsFrame<RunIn>>;
+    process[KindShaper] = processControlled<shaperControl, shaperFrame<LiveIn>>;
+    run[KindShaper] = runFrames<shaperFrame<RunIn>>;
+    process[KindDelay] = processControlled<delayControl, delayFrame<LiveIn>>;
+    run[KindDelay] = runFrames<delayFrame<RunIn>>;
     init[KindDelay] = initDelay;
-    process[KindEcho] = processEcho;
+    process[KindEcho] = processControlled<echoControl, echoFrame<LiveIn>>;
+    run[KindEcho] = runFrames<echoFrame<RunIn>>;
     init[KindEcho] = initDelay;
-    process[KindReverb] = processReverb;
+    process[KindReverb] = processLazy<reverbFrame<LiveIn>>;
+    run[KindReverb] = runFrames<reverbFrame<RunIn>>;
     init[KindReverb] = initReverb;
-    process[KindEqualizer] = processEqualizer;
+    process[KindEqualizer] = processControlled<equalizerControl, equalizerFrame<LiveIn>>;
+    run[KindEqualizer] = runFrames<equalizerFrame<RunIn>>;
     init[KindEqualizer] = initEqualizer;
-    process[KindFormantFilter] = processFormant;
-    process[KindSampleHold] = processSampleHold;
-    process[KindDcBlocker] = processDcBlocker;
+    process[KindFormantFilter] = processLazy<formantFrame<LiveIn>>;
+    run[KindFormantFilter] = runFrames<formantFrame<RunIn>>;
+    process[KindSampleHold] = processControlled<sampleHoldControl, sampleHoldFrame<LiveIn>>;
+    run[KindSampleHold] = runFrames<sampleHoldFrame<RunIn>>;
+    process[KindDcBlocker] = processLazy<dcBlockerFrame<LiveIn>>;
+    run[KindDcBlocker] = runFrames<dcBlockerFrame<RunIn>>;
 }

@@ -11,6 +11,7 @@ Synth synth;
 
 static ProcessFn processTable[kKindTableSize];
 static InitFn initTable[kKindTableSize];
+static RunFn runTable[kKindTableSize];
 
 static void processUnknown(SynthModule*) {}
 
@@ -18,14 +19,16 @@ static void registerKinds() {
     for (int k = 0; k < kKindTableSize; ++k) {
         processTable[k] = processUnknown;
         initTable[k] = nullptr;
+        runTable[k] = nullptr;
     }
-    registerGraphKinds(processTable, initTable);
-    registerSourceKinds(processTable, initTable);
-    registerEffectKinds(processTable, initTable);
+    registerGraphKinds(processTable, initTable, runTable);
+    registerSourceKinds(processTable, initTable, runTable);
+    registerEffectKinds(processTable, initTable, runTable);
 }
 
 ProcessFn kindProcess(int kind) { return kind < kKindTableSize ? processTable[kind] : processUnknown; }
 InitFn kindInit(int kind) { return kind < kKindTableSize ? initTable[kind] : nullptr; }
+RunFn kindRun(int kind) { return kind >= 0 && kind < kKindTableSize ? runTable[kind] : nullptr; }
 
 static float wordFloat(const uint16_t* words) {
     uint32_t bits = uint32_t(words[0]) | (uint32_t(words[1]) << 16);
@@ -37,6 +40,7 @@ static float wordFloat(const uint16_t* words) {
 static SynthModule* createConstant(int w, Pair value) {
     SynthModule* m = static_cast<SynthModule*>(allocAligned(sizeof(SynthModule)));
     m->output = value;
+    for (Pair& p : m->run) p = value;
     m->process = kindProcess(KindConstant);
     m->isShared = 1;
     m->nodeIndex = w;
@@ -90,6 +94,7 @@ void buildSynth() {
 }
 
 void destroySynth() {
+    resetSchedule();
     if (synth.modules) {
         // Voices first: they are reachable only through their instruments.
         for (int w = 0; w < kGraphWords; ++w) {
@@ -152,13 +157,17 @@ void renderSongFrames(float* buffer, int32_t limitFrames, SongProgress progress,
         int32_t n = synth.framesPerTick;
         if (n <= 0) break;
         pos += n;
-        for (int32_t i = 0; i < n; ++i) {
-            evaluate(root);
-            out[0] = float(root->output.l);
-            out[1] = float(root->output.r);
-            out += 2;
-            ++synth.sampleClock;
+        if (synth.engine == EngineReference) {
+            for (int32_t i = 0; i < n; ++i) {
+                evaluate(root);
+                out[2 * i] = float(root->output.l);
+                out[2 * i + 1] = float(root->output.r);
+                ++synth.sampleClock;
+            }
+        } else {
+            renderTickScheduled(out, n);
         }
+        out += 2 * n;
         freeDeferred();
         if (progress) {
             const uint32_t inside = _mm_getcsr();

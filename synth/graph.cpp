@@ -98,77 +98,54 @@ void releaseInstance(SynthModule* m) {
 
 // ---- simple kinds -----------------------------------------------------------------------------------
 
-static void processMultiply(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) * in(m, 1);
-}
-
-static void processSum(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
+// Frame functions: one frame's output from the inputs `in` gives (LiveIn or RunIn, synth.h).
+template <class In> static void multiplyFrame(SynthModule* m, In in) { m->output = in(0) * in(1); }
+template <class In> static void sumFrame(SynthModule* m, In in) {
     Pair s = pair(0.0);
-    for (int i = m->inputCount - 1; i >= 0; --i) {
-        evaluate(m->inputs[i]);
-        s += m->inputs[i]->output;
-    }
+    for (int i = m->inputCount - 1; i >= 0; --i) s += in(i);
     m->output = s;
 }
-
-static void processAdd(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) + in(m, 1);
+template <class In> static void addFrame(SynthModule* m, In in) { m->output = in(0) + in(1); }
+template <class In> static void subtractFrame(SynthModule* m, In in) { m->output = in(0) - in(1); }
+template <class In> static void crossfadeFrame(SynthModule* m, In in) {
+    m->output = in(0) + (in(1) - in(0)) * in(2);
 }
-
-static void processSubtract(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) - in(m, 1);
-}
-
-static void processCrossfade(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) + (in(m, 1) - in(m, 0)) * in(m, 2);
-}
-
-static void processNegate(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = -in(m, 0);
-}
-
-static void processVoiceOutput(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) * in(m, 1);
-    const Pair& g = in(m, 2);
+template <class In> static void negateFrame(SynthModule* m, In in) { m->output = -in(0); }
+template <class In> static void voiceOutputFrame(SynthModule* m, In in) {
+    m->output = in(0) * in(1);
+    const Pair& g = in(2);
     m->activity = {g.l != 0.0 ? 1.0 : 0.0, g.r != 0.0 ? 1.0 : 0.0};
 }
-
-static void processActivityGate(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    const Pair& a = m->inputs[0]->activity;
+template <class In> static void activityGateFrame(SynthModule* m, In in) {
+    const Pair& a = in.activity(0);
     m->output = {a.l != 0.0 ? 1.0 : 0.0, a.r != 0.0 ? 1.0 : 0.0};
 }
 
-// No lazy test and the constant input is read, not evaluated.
-static void processController(SynthModule* m) {
-    m->output = synth.controllerTable[param(m) & 2047] * in(m, 0);
-}
-static void processVoiceIncrement(SynthModule* m) { m->output = synth.currentVoice->increment * in(m, 0); }
-static void processVoiceKey(SynthModule* m) { m->output = synth.currentVoice->keyTransposed * in(m, 0); }
-static void processVoiceVelocity(SynthModule* m) { m->output = synth.currentVoice->velocity * in(m, 0); }
-static void processVoiceTrigger(SynthModule* m) { m->output = synth.currentVoice->trigger * in(m, 0); }
-static void processVoiceGate(SynthModule* m) { m->output = synth.currentVoice->gate * in(m, 0); }
 
-static void processChannelStrip(SynthModule* m) {
-    ChannelStripState& s = m->u.strip;
-    if (!anyNonZero(s.wake)) return;  // asleep: keeps its last output
+// Sum evaluates and adds its inputs from the last to the first.
+static void processSum(SynthModule* m) {
     if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    m->output = in(m, 0) * in(m, 1);
+    for (int i = m->inputCount - 1; i >= 0; --i) evaluate(m->inputs[i]);
+    sumFrame(m, LiveIn{m});
+}
+
+// No lazy test and the constant input is read, not evaluated.
+template <class In> static void controllerFrame(SynthModule* m, In in) {
+    m->output = synth.controllerTable[param(m) & 2047] * in(0);
+}
+template <class In> static void voiceIncrementFrame(SynthModule* m, In in) { m->output = synth.currentVoice->increment * in(0); }
+template <class In> static void voiceKeyFrame(SynthModule* m, In in) { m->output = synth.currentVoice->keyTransposed * in(0); }
+template <class In> static void voiceVelocityFrame(SynthModule* m, In in) { m->output = synth.currentVoice->velocity * in(0); }
+template <class In> static void voiceTriggerFrame(SynthModule* m, In in) { m->output = synth.currentVoice->trigger * in(0); }
+template <class In> static void voiceGateFrame(SynthModule* m, In in) { m->output = synth.currentVoice->gate * in(0); }
+template <void (*Frame)(SynthModule*, LiveIn)>
+static void processEager(SynthModule* m) {
+    Frame(m, LiveIn{m});
+}
+
+template <class In> static void channelStripFrame(SynthModule* m, In in) {
+    ChannelStripState& s = m->u.strip;
+    m->output = in(0) * in(1);
     const double a[2] = {m->output.l < 0 ? -m->output.l : m->output.l,
                          m->output.r < 0 ? -m->output.r : m->output.r};
     s.follower.l = (s.follower.l - a[0]) * 0.9999475479125977 + a[0];
@@ -176,12 +153,16 @@ static void processChannelStrip(SynthModule* m) {
     s.wake.l = s.follower.l > 1.0000003385357559e-05 ? 1.0 : 0.0;
     s.wake.r = s.follower.r > 1.0000003385357559e-05 ? 1.0 : 0.0;
 }
+static void processChannelStrip(SynthModule* m) {
+    if (!anyNonZero(m->u.strip.wake)) return;  // asleep: keeps its last output
+    processLazy<channelStripFrame<LiveIn>>(m);
+}
 
 // ---- Instrument -------------------------------------------------------------------------------------
 
 static const double kGateDiv[4] = {3.0, 2.0, 1.5, 1.0};
 
-static uint32_t instrumentParam(const SynthModule* m) {
+uint32_t instrumentParam(const SynthModule* m) {
     return uint32_t(m->params[0]) | (uint32_t(m->params[1]) << 16);
 }
 
@@ -362,36 +343,71 @@ static void processInstrument(SynthModule* m) {
         evaluate(v.instance);
         out += v.instance->output;
         v.trigger = pair(0.0);
-        if (!anyNonZero(v.instance->activity)) {
-            releaseInstance(v.instance);
-            v.instance = nullptr;
-            --st->activeCount;
-            if (j != st->activeCount) st->activeList[j] = st->activeList[st->activeCount];
-        }
+        if (!anyNonZero(v.instance->activity)) retireVoice(st, j);
     }
     m->output = out;
     m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
 }
 
-void registerGraphKinds(ProcessFn* process, InitFn* init) {
-    process[KindMultiply] = processMultiply;
-    process[KindMultiply15] = processMultiply;
+void retireVoice(InstrumentState* st, int j) {
+    VoiceSlot& v = st->slots[st->activeList[j]];
+    releaseInstance(v.instance);
+    v.instance = nullptr;
+    --st->activeCount;
+    if (j != st->activeCount) st->activeList[j] = st->activeList[st->activeCount];
+}
+
+bool arpeggioQuiet(const SynthModule* m, int n) {
+    const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
+    if (((instrumentParam(m) >> 16) & 15) == 0 || st->heldCount == 0) return true;
+    Pair step = m->u.inst.stepCountdown, gate = m->u.inst.gateCountdown;
+    for (int i = 0; i < n; ++i) {
+        step = step - pair(1.0);
+        if (step.l < 0.0 || step.r < 0.0 || gate.l < 0.0 || gate.r < 0.0) return false;
+        gate = gate - pair(1.0);
+    }
+    return true;
+}
+
+void instrumentRunHead(SynthModule* m, int n) {
+    uint32_t P = instrumentParam(m);
+    if (!((P >> 16) & 15)) return;
+    // Quiet (arpeggioQuiet): each step only counts down, or releases voices already released.
+    for (int i = 0; i < n; ++i) arpeggiatorStep(m, static_cast<InstrumentState*>(m->state), P);
+}
+
+void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run) {
+    process[KindMultiply] = process[KindMultiply15] = processLazy<multiplyFrame<LiveIn>>;
+    run[KindMultiply] = run[KindMultiply15] = runFrames<multiplyFrame<RunIn>>;
     process[KindChannelStrip] = processChannelStrip;
-    process[KindSum] = processSum;
-    process[KindSum21] = processSum;
-    process[KindInstrument] = processInstrument;
+    run[KindChannelStrip] = runFrames<channelStripFrame<RunIn>>;  // only while awake
+    process[KindSum] = process[KindSum21] = processSum;
+    run[KindSum] = run[KindSum21] = runFrames<sumFrame<RunIn>>;
+    process[KindInstrument] = processInstrument;  // the schedule runs its voices itself
     init[KindInstrument] = initInstrument;
-    process[KindVoiceOutput] = processVoiceOutput;
-    process[KindAdd] = processAdd;
-    process[KindSubtract] = processSubtract;
-    process[KindCrossfade] = processCrossfade;
-    process[KindActivityGate] = processActivityGate;
-    process[KindController] = processController;
-    process[KindNegate] = processNegate;
+    process[KindVoiceOutput] = processLazy<voiceOutputFrame<LiveIn>>;
+    run[KindVoiceOutput] = runFramesWithActivity<voiceOutputFrame<RunIn>>;
+    process[KindAdd] = processLazy<addFrame<LiveIn>>;
+    run[KindAdd] = runFrames<addFrame<RunIn>>;
+    process[KindSubtract] = processLazy<subtractFrame<LiveIn>>;
+    run[KindSubtract] = runFrames<subtractFrame<RunIn>>;
+    process[KindCrossfade] = processLazy<crossfadeFrame<LiveIn>>;
+    run[KindCrossfade] = runFrames<crossfadeFrame<RunIn>>;
+    process[KindActivityGate] = processLazy<activityGateFrame<LiveIn>>;
+    run[KindActivityGate] = runFrames<activityGateFrame<RunIn>>;
+    process[KindController] = processEager<controllerFrame<LiveIn>>;
+    run[KindController] = runFrames<controllerFrame<RunIn>>;
+    process[KindNegate] = processLazy<negateFrame<LiveIn>>;
+    run[KindNegate] = runFrames<negateFrame<RunIn>>;
     process[KindConstant] = processNothing;
-    process[KindVoiceIncrement] = processVoiceIncrement;
-    process[KindVoiceKey] = processVoiceKey;
-    process[KindVoiceVelocity] = processVoiceVelocity;
-    process[KindVoiceTrigger] = processVoiceTrigger;
-    process[KindVoiceGate] = processVoiceGate;
+    process[KindVoiceIncrement] = processEager<voiceIncrementFrame<LiveIn>>;
+    run[KindVoiceIncrement] = runFrames<voiceIncrementFrame<RunIn>>;
+    process[KindVoiceKey] = processEager<voiceKeyFrame<LiveIn>>;
+    run[KindVoiceKey] = runFrames<voiceKeyFrame<RunIn>>;
+    process[KindVoiceVelocity] = processEager<voiceVelocityFrame<LiveIn>>;
+    run[KindVoiceVelocity] = runFrames<voiceVelocityFrame<RunIn>>;
+    process[KindVoiceTrigger] = processEager<voiceTriggerFrame<LiveIn>>;
+    run[KindVoiceTrigger] = runFrames<voiceTriggerFrame<RunIn>>;
+    process[KindVoiceGate] = processEager<voiceGateFrame<LiveIn>>;
+    run[KindVoiceGate] = runFrames<voiceGateFrame<RunIn>>;
 }

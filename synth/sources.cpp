@@ -2,6 +2,7 @@
 // trigger generators.
 #include <cmath>
 
+#include "synth/lanes.h"
 #include "synth/synth.h"
 
 static inline double frac(double x) { return x - floorD(x); }
@@ -21,8 +22,55 @@ static double wave4(double x, double w, double inc) {
     return v + (1.0 - 2.0 * w);
 }
 
+// Waveforms 0 to 6 (and the undefined ones, 9 and up) at phase x of one lane.
+template <int W> static inline double waveValue(double x, double inc, double p, double off) {
+    double w = maxD(inc, minD(1.0 - inc, p));
+    switch (W) {
+        case 0: {
+            double d = maxD(inc, minD(1.0, p));
+            return x < d ? fastSin(kTwoPiD * x / d) : 0.0;
+        }
+        case 1: return w >= 0.5 ? 2.0 * x - 1.0 : 1.0 - 2.0 * x;
+        case 2: return x < w ? 1.0 : -1.0;
+        case 3: return wave3(x, w);
+        case 4: return wave4(x, w, inc);
+        case 5: return wave3(x, w) + wave3(frac(x - off), w);
+        case 6: return wave4(x, w, inc) + wave4(frac(x - off), w, inc);
+        default: return 0.0;
+    }
+}
+
+// waveValue on both lanes at once.
+static inline Lanes wave3L(Lanes x, Lanes w) {
+    return select(lessEqual(x, w), lanes(2.0) * x / w - lanes(1.0),
+                  lanes(2.0) * (lanes(1.0) - x) / (lanes(1.0) - w) - lanes(1.0));
+}
+static inline Lanes wave4L(Lanes x, Lanes w, Lanes inc) {
+    Lanes r = lanes(1.0) / inc;
+    Lanes v = select(lessEqual(x, w), minL(lanes(1.0), lanes(2.0) * x * r - lanes(1.0)),
+                     maxL(lanes(-1.0), lanes(2.0) * (w - x) * r + lanes(1.0)));
+    return v + (lanes(1.0) - lanes(2.0) * w);
+}
+template <int W> static inline Lanes waveValueL(Lanes x, Lanes inc, Lanes p, Lanes off) {
+    Lanes w = maxL(inc, minL(lanes(1.0) - inc, p));
+    switch (W) {
+        case 0: {
+            Lanes d = maxL(inc, minL(lanes(1.0), p));
+            return select(less(x, d), fastSinL(lanes(kTwoPiD) * x / d), lanes(0.0));
+        }
+        case 1: return select(greaterEqual(w, lanes(0.5)), lanes(2.0) * x - lanes(1.0), lanes(1.0) - lanes(2.0) * x);
+        case 2: return select(less(x, w), lanes(1.0), lanes(-1.0));
+        case 3: return wave3L(x, w);
+        case 4: return wave4L(x, w, inc);
+        case 5: return wave3L(x, w) + wave3L(fracL(x - off), w);
+        case 6: return wave4L(x, w, inc) + wave4L(fracL(x - off), w, inc);
+        default: return lanes(0.0);
+    }
+}
+
 // One sub-oscillator, both lanes. Writes the restart mask into activity.
-static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair linearInc, Pair keyInc,
+template <class In>
+static Pair waveformStep(SynthModule* m, In in, SubOscillator& o, int waveform, Pair linearInc, Pair keyInc,
                          Pair pw, Pair off) {
     Pair value;
     bool restarted[2];
@@ -38,23 +86,18 @@ static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair li
         incs[k] = inc;
     }
     Pair noise = pair(0.0);
-    if ((waveform == 7 || waveform == 8) && (restarted[0] || restarted[1])) noise = noise2();
+    if ((waveform == 7 || waveform == 8) && (restarted[0] || restarted[1])) noise = in.draw();
     for (int k = 0; k < 2; ++k) {
         double x = xs[k], inc = incs[k], p = lane(pw, k);
-        double w = maxD(inc, minD(1.0 - inc, p));
         double v = 0.0;
         switch (waveform) {
-            case 0: {
-                double d = maxD(inc, minD(1.0, p));
-                v = x < d ? fastSin(kTwoPiD * x / d) : 0.0;
-                break;
-            }
-            case 1: v = w >= 0.5 ? 2.0 * x - 1.0 : 1.0 - 2.0 * x; break;
-            case 2: v = x < w ? 1.0 : -1.0; break;
-            case 3: v = wave3(x, w); break;
-            case 4: v = wave4(x, w, inc); break;
-            case 5: v = wave3(x, w) + wave3(frac(x - lane(off, k)), w); break;
-            case 6: v = wave4(x, w, inc) + wave4(frac(x - lane(off, k)), w, inc); break;
+            case 0: v = waveValue<0>(x, inc, p, lane(off, k)); break;
+            case 1: v = waveValue<1>(x, inc, p, lane(off, k)); break;
+            case 2: v = waveValue<2>(x, inc, p, lane(off, k)); break;
+            case 3: v = waveValue<3>(x, inc, p, lane(off, k)); break;
+            case 4: v = waveValue<4>(x, inc, p, lane(off, k)); break;
+            case 5: v = waveValue<5>(x, inc, p, lane(off, k)); break;
+            case 6: v = waveValue<6>(x, inc, p, lane(off, k)); break;
             case 7:
                 v = fastSin(kTwoPiD * x * (lane(o.heldValue, k) + 1.0));
                 if (restarted[k]) lane(o.heldValue, k) = floorD(p * p * 440.0 * (lane(noise, k) + 1.0));
@@ -78,67 +121,121 @@ static Pair waveformStep(SynthModule* m, SubOscillator& o, int waveform, Pair li
 
 // ---- Oscillator (7) ---------------------------------------------------------------------------------
 
-static void processOscillator(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void oscillatorControl(SynthModule* m) {
+    OscillatorState& s = m->u.osc;
+    uint16_t P = param(m);
+    if (P & 0x800) {
+        s.keyInc = pow2((in(m, 4) * pair(0.01) + in(m, 3)) * pair(128.0 / 12.0)) *
+                   synth.currentVoice->increment;
+    } else {
+        s.keyInc = pair(0.0);
+    }
+    if (s.initialised.l == 0.0) {
+        s.initialised = pair(1.0);
+        if (P & 0x1000) {
+            for (int k = 0; k < 7; ++k) {
+                s.sub[k].targetValue = noise2();
+                s.sub[k].phase = {std::fabs(s.sub[k].targetValue.l), std::fabs(s.sub[k].targetValue.r)};
+            }
+        }
+    }
+}
+
+template <class In> static void oscillatorFrame(SynthModule* m, In in) {
     OscillatorState& s = m->u.osc;
     uint16_t P = param(m);
     int waveform = P & 0xFF;
     int unison = (P >> 8) & 7;
     if (unison > 6) unison = 6;
-    s.linearInc = in(m, 0) * pair(0.5);
-    if (isControlFrame()) {
-        if (P & 0x800) {
-            s.keyInc = pow2((in(m, 4) * pair(0.01) + in(m, 3)) * pair(128.0 / 12.0)) *
-                       synth.currentVoice->increment;
-        } else {
-            s.keyInc = pair(0.0);
-        }
-        if (s.initialised.l == 0.0) {
-            s.initialised = pair(1.0);
-            if (P & 0x1000) {
-                for (int k = 0; k < 7; ++k) {
-                    s.sub[k].targetValue = noise2();
-                    s.sub[k].phase = {std::fabs(s.sub[k].targetValue.l), std::fabs(s.sub[k].targetValue.r)};
-                }
-            }
-        }
-    }
+    s.linearInc = in(0) * pair(0.5);
     const Pair savedKeyInc = s.keyInc;
     Pair sum = pair(0.0);
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) s.keyInc = s.keyInc * pair(0.9958826236582974);
-        sum += waveformStep(m, s.sub[k], waveform, s.linearInc, s.keyInc, in(m, 2), in(m, 1));
+        sum += waveformStep(m, in, s.sub[k], waveform, s.linearInc, s.keyInc, in(2), in(1));
     }
     s.keyInc = savedKeyInc;
-    m->output = sum * in(m, 5);
+    m->output = sum * in(5);
+}
+
+// A run of waveform W (not 7 or 8, which draw): sub-oscillator by sub-oscillator, both lanes
+// at once, with the same operations per frame as oscillatorFrame.
+template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
+    OscillatorState& s = m->u.osc;
+    int unison = (param(m) >> 8) & 7;
+    if (unison > 6) unison = 6;
+    const Pair* freq = m->inputs[0]->run;
+    const Pair* off = m->inputs[1]->run;
+    const Pair* pw = m->inputs[2]->run;
+    const Pair* gain = m->inputs[5]->run;
+    Pair linear[kRunFrames], sum[kRunFrames];
+    for (int f = 0; f < n; ++f) {
+        linear[f] = freq[f] * pair(0.5);
+        sum[f] = pair(0.0);
+    }
+    Pair keyInc = s.keyInc;
+    for (int k = 0; k <= unison; ++k) {
+        if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
+        SubOscillator& o = s.sub[k];
+        Lanes phase = lanes(o.phase), last = lanes(o.lastPhase), key = lanes(keyInc);
+        for (int f = 0; f < n; ++f) {
+            Lanes offset = lanes(off[f]);
+            Lanes x = fracL(offset + phase);
+            Lanes restarted = less(x, last);
+            last = x;
+            Lanes inc = lanes(linear[f]) + key;
+            phase = phase + inc;
+            store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, lanes(pw[f]), offset));
+            if (k == unison) store(m->runActivity[f], _mm_and_pd(restarted, lanes(1.0)));
+        }
+        store(o.phase, phase);
+        store(o.lastPhase, last);
+    }
+    for (int f = 0; f < n; ++f) m->run[f] = sum[f] * gain[f];
+    s.linearInc = linear[n - 1];
+    m->output = m->run[n - 1];
+    m->activity = m->runActivity[n - 1];
+}
+
+static void oscillatorRun(SynthModule* m, int n) {
+    switch (param(m) & 0xFF) {
+        case 0: oscillatorRunOf<0>(m, n); break;
+        case 1: oscillatorRunOf<1>(m, n); break;
+        case 2: oscillatorRunOf<2>(m, n); break;
+        case 3: oscillatorRunOf<3>(m, n); break;
+        case 4: oscillatorRunOf<4>(m, n); break;
+        case 5: oscillatorRunOf<5>(m, n); break;
+        case 6: oscillatorRunOf<6>(m, n); break;
+        default: oscillatorRunOf<9>(m, n); break;  // 7 and 8 are never run (they draw)
+    }
 }
 
 // ---- Lfo (6) ----------------------------------------------------------------------------------------
 
-static void processLfo(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void lfoControl(SynthModule* m) {
     LfoState& s = m->u.lfo;
     uint16_t P = param(m);
-    if (isControlFrame()) {
-        for (int k = 0; k < 2; ++k) {
-            double x = lane(in(m, 0), k);
-            if (P & 0x800) {
-                lane(s.rate, k) = pow2((x - 0.5) * 128.0 / 12.0) * lane(synth.tempoPair, k) / (60.0 * 44100.0);
-            } else {
-                double r = maxD(x, 0.0);
-                lane(s.rate, k) = r * r * r * r * r * 0.001;
-            }
-        }
-        if (s.initialised.l == 0.0) {
-            s.initialised = pair(1.0);
-            s.sub.targetValue = noise2();
+    for (int k = 0; k < 2; ++k) {
+        double x = lane(in(m, 0), k);
+        if (P & 0x800) {
+            lane(s.rate, k) = pow2((x - 0.5) * 128.0 / 12.0) * lane(synth.tempoPair, k) / (60.0 * 44100.0);
+        } else {
+            double r = maxD(x, 0.0);
+            lane(s.rate, k) = r * r * r * r * r * 0.001;
         }
     }
-    Pair v = waveformStep(m, s.sub, P & 0xFF, pair(0.0), s.rate, in(m, 2), in(m, 1));
+    if (s.initialised.l == 0.0) {
+        s.initialised = pair(1.0);
+        s.sub.targetValue = noise2();
+    }
+}
+
+template <class In> static void lfoFrame(SynthModule* m, In in) {
+    LfoState& s = m->u.lfo;
+    uint16_t P = param(m);
+    Pair v = waveformStep(m, in, s.sub, P & 0xFF, pair(0.0), s.rate, in(2), in(1));
     if (!(P & 0x200)) v = P & 0x100 ? (v - pair(1.0)) * pair(0.5) : (v + pair(1.0)) * pair(0.5);
-    m->output = v * in(m, 3);
+    m->output = v * in(3);
 }
 
 // ---- Envelope (5) -----------------------------------------------------------------------------------
@@ -150,30 +247,31 @@ static double envelopeRate(double t) {
     return 1.0 / (1.0 + t * t * t * 418381.75);
 }
 
-static void processEnvelope(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
-    EnvelopeState& e = m->u.env;
+static void envelopeControl(SynthModule* m) {
     uint16_t P = param(m);
-    bool exponential = (P & 0x40) != 0;
-    if (isControlFrame()) e.gain = P & 0x80 ? pow2((in(m, 4) - pair(0.75)) * pair(128.0 / 6.0)) : in(m, 4);
-    const VoiceSlot* v = synth.currentVoice;
+    m->u.env.gain = P & 0x80 ? pow2((in(m, 4) - pair(0.75)) * pair(128.0 / 6.0)) : in(m, 4);
+}
+
+// One frame on the state e (the module's, or a run's copy of it).
+template <class In>
+static inline void envelopeStep(EnvelopeState& e, bool exponential, const VoiceSlot* v, In in, Pair& output,
+                                Pair& activity) {
     for (int k = 0; k < 2; ++k) {
         if (lane(v->trigger, k) >= 0.5) {
             e.stage[k] = StageAttack;
             e.level[k] = 0.0;
-            e.step[k] = envelopeRate(lane(in(m, 0), k));
+            e.step[k] = envelopeRate(lane(in(0), k));
         }
         bool gateLow = lane(v->gate, k) < 0.5;
         if (e.stage[k] != StageRelease && gateLow) {
             e.stage[k] = StageRelease;
-            double r = envelopeRate(lane(in(m, 3), k));
+            double r = envelopeRate(lane(in(3), k));
             e.step[k] = e.level[k] * r;
             e.multiplier[k] = pow2(-10.0 * r);
         }
         if (gateLow) e.level[k] = exponential ? e.multiplier[k] * e.level[k] : maxD(e.level[k] - e.step[k], 0.0);
     }
-    const Pair s = {maxD(in(m, 2).l, 0.0), maxD(in(m, 2).r, 0.0)};
+    const Pair s = {maxD(in(2).l, 0.0), maxD(in(2).r, 0.0)};
     if (e.stage[0] == StageSustain && e.stage[1] == StageSustain) {
         e.level[0] = s.l;
         e.level[1] = s.r;
@@ -195,7 +293,7 @@ static void processEnvelope(SynthModule* m) {
             e.level[k] = minD(e.level[k] + e.step[k], 1.0);
             if (e.level[k] >= 1.0) {
                 double sk = lane(s, k);
-                double r = envelopeRate(lane(in(m, 1), k));
+                double r = envelopeRate(lane(in(1), k));
                 e.stage[k] = StageDecay;
                 e.step[k] = (1.0 - sk) * r;
                 e.multiplier[k] = pow2(-10.0 * r);
@@ -204,19 +302,31 @@ static void processEnvelope(SynthModule* m) {
         }
     }
     for (int k = 0; k < 2; ++k) {
-        lane(m->activity, k) = e.level[k] > 1.0 / 65536.0 || e.stage[k] == StageAttack ? 1.0 : 0.0;
-        lane(m->output, k) = lane(e.gain, k) * e.level[k];
+        lane(activity, k) = e.level[k] > 1.0 / 65536.0 || e.stage[k] == StageAttack ? 1.0 : 0.0;
+        lane(output, k) = lane(e.gain, k) * e.level[k];
     }
+}
+
+template <class In> static void envelopeFrame(SynthModule* m, In in) {
+    envelopeStep(m->u.env, (param(m) & 0x40) != 0, synth.currentVoice, in, m->output, m->activity);
+}
+
+static void envelopeRun(SynthModule* m, int n) {
+    EnvelopeState e = m->u.env;
+    const bool exponential = (param(m) & 0x40) != 0;
+    const VoiceSlot* v = synth.currentVoice;
+    for (int f = 0; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
+    m->u.env = e;
+    m->output = m->run[n - 1];
+    m->activity = m->runActivity[n - 1];
 }
 
 // ---- Noise (8) --------------------------------------------------------------------------------------
 
-static void processNoise(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void noiseFrame(SynthModule* m, In in) {
     NoiseState& s = m->u.noise;
-    Pair r = noise2();
-    const Pair& colour = in(m, 0);
+    Pair r = in.draw();
+    const Pair& colour = in(0);
     Pair value = r;
     if (anyNonZero(colour)) {
         s.p1 = pair(0.9976501) * s.p1 + pair(0.09904599) * r;
@@ -226,39 +336,39 @@ static void processNoise(SynthModule* m) {
         pink = {minD(maxD(pink.l, -1.0), 1.0), minD(maxD(pink.r, -1.0), 1.0)};
         value = r + (pink - r) * colour;
     }
-    m->output = value * in(m, 1);
+    m->output = value * in(1);
 }
+
 
 // ---- sample players -----------------------------------------------------------------------------------
 
-static void processSampleSelect(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
+template <class In> static void sampleSelectFrame(SynthModule* m, In) {
     int k = param(m) & 511;
     m->u.select.length = pair(double(sampleBank.sampleLength[k]));
     m->u.select.data = sampleBank.sampleData[k];
 }
 
-static void processOneShot(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+static void oneShotControl(SynthModule* m) {
     OneShotState& s = m->u.oneShot;
-    if (isControlFrame()) {
-        const SampleSelectState& sel = m->inputs[0]->u.select;
-        s.length = sel.length;
-        s.data = sel.data;
-        for (int k = 0; k < 2; ++k) {
-            double len = lane(s.length, k);
-            lane(s.start, k) = minD(maxD(lane(in(m, 1), k) * len, 0.0), len - 1.0);
-        }
-        s.ratio = pow2(in(m, 2) * pair(128.0 / 12.0));
+    const SampleSelectState& sel = m->inputs[0]->u.select;
+    s.length = sel.length;
+    s.data = sel.data;
+    for (int k = 0; k < 2; ++k) {
+        double len = lane(s.length, k);
+        lane(s.start, k) = minD(maxD(lane(in(m, 1), k) * len, 0.0), len - 1.0);
     }
+    s.ratio = pow2(in(m, 2) * pair(128.0 / 12.0));
+}
+
+template <class In> static void oneShotFrame(SynthModule* m, In in) {
+    OneShotState& s = m->u.oneShot;
     for (int k = 0; k < 2; ++k) {
         double length = lane(s.length, k);
         if (length <= 0.0 || !s.data) {
             lane(m->output, k) = 0.0;
             continue;
         }
-        double step = lane(in(m, 3), k) >= 0.5 ? -lane(s.ratio, k) : lane(s.ratio, k);
+        double step = lane(in(3), k) >= 0.5 ? -lane(s.ratio, k) : lane(s.ratio, k);
         double p = lane(s.position, k) + lane(s.start, k);
         double q = p;
         if (q < 0.0) q += length;
@@ -279,16 +389,16 @@ static void processOneShot(SynthModule* m) {
     }
 }
 
-static void buildWavetable(SynthModule* m) {
+template <class In> static void buildWavetable(SynthModule* m, In in) {
     WavetableState& s = m->u.wavetable;
     m->activity = pair(1.0);
     const SampleSelectState& sel = m->inputs[0]->u.select;
     const Pair* data = sel.data;
     int64_t length = int64_t(sel.length.l);
-    s.ratio = pow2(in(m, 2) * pair(128.0 / 12.0));
-    int32_t L = int32_t(floorD(maxD(in(m, 3).l * 1024.0, 2.0)));
-    int32_t N = int32_t(maxD(in(m, 4).l * 1024.0, 0.0));
-    int32_t gap = int32_t(maxD(in(m, 4).r * 1024.0, 0.0));
+    s.ratio = pow2(in(2) * pair(128.0 / 12.0));
+    int32_t L = int32_t(floorD(maxD(in(3).l * 1024.0, 2.0)));
+    int32_t N = int32_t(maxD(in(4).l * 1024.0, 0.0));
+    int32_t gap = int32_t(maxD(in(4).r * 1024.0, 0.0));
     s.frameLength = L;
     s.framesBuilt = 0;
     if (!data || length < 2 || N <= 0) return;
@@ -348,11 +458,9 @@ static Pair tableRead(const Pair* table, int32_t length, Pair q) {
     return out;
 }
 
-static void processWavetable(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void wavetableFrame(SynthModule* m, In in) {
     WavetableState& s = m->u.wavetable;
-    if (m->activity.l == 0.0 && m->activity.r == 0.0) buildWavetable(m);
+    if (m->activity.l == 0.0 && m->activity.r == 0.0) buildWavetable(m, in);
     if (s.framesBuilt <= 0) {
         m->output = pair(0.0);
         return;
@@ -361,7 +469,7 @@ static void processWavetable(SynthModule* m) {
     const double L = s.frameLength, built = s.framesBuilt;
     Pair out;
     for (int k = 0; k < 2; ++k) {
-        double f = maxD(0.0, minD(built - 1.0, lane(in(m, 1), k) * built));
+        double f = maxD(0.0, minD(built - 1.0, lane(in(1), k) * built));
         double fl = floorD(f);
         double q1 = lane(s.phase, k) + L * fl;
         Pair q = {q1, q1};
@@ -423,12 +531,10 @@ static void processTriggerSequencer(SynthModule* m) {
     }
 }
 
-static void processTriggerEdge(SynthModule* m) {
-    if (!beginEvaluation(m)) return;
-    evaluateInputs(m);
+template <class In> static void triggerEdgeFrame(SynthModule* m, In in) {
     TriggerEdgeState& s = m->u.edge;
     for (int k = 0; k < 2; ++k) {
-        double x = lane(in(m, 0), k);
+        double x = lane(in(0), k);
         bool rising = x >= 0.5 && lane(s.armed, k) == 0.0;
         if (rising) lane(s.armed, k) = 1.0;
         lane(m->output, k) = rising ? 1.0 : 0.0;
@@ -443,15 +549,31 @@ static void processRandomHold(SynthModule* m) {
     m->output = noise2() * in(m, 0);
 }
 
-void registerSourceKinds(ProcessFn* process, InitFn*) {
-    process[KindOscillator] = processOscillator;
-    process[KindLfo] = processLfo;
-    process[KindEnvelope] = processEnvelope;
-    process[KindNoise] = processNoise;
+
+static void processSampleSelect(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    sampleSelectFrame(m, LiveIn{m});
+}
+
+// The trigger sequencer draws when its row wraps and the random hold until it holds a value:
+// neither has a run kernel, so the schedule leaves runs that evaluate them to the protocol.
+void registerSourceKinds(ProcessFn* process, InitFn*, RunFn* run) {
+    process[KindOscillator] = processControlled<oscillatorControl, oscillatorFrame<LiveIn>>;
+    run[KindOscillator] = oscillatorRun;
+    process[KindLfo] = processControlled<lfoControl, lfoFrame<LiveIn>>;
+    run[KindLfo] = runFramesWithActivity<lfoFrame<RunIn>>;
+    process[KindEnvelope] = processControlled<envelopeControl, envelopeFrame<LiveIn>>;
+    run[KindEnvelope] = envelopeRun;
+    process[KindNoise] = processLazy<noiseFrame<LiveIn>>;
+    run[KindNoise] = runFrames<noiseFrame<RunIn>>;
     process[KindSampleSelect] = processSampleSelect;
-    process[KindOneShotSampler] = processOneShot;
-    process[KindSampleWavetable] = processWavetable;
+    run[KindSampleSelect] = runFrames<sampleSelectFrame<RunIn>>;
+    process[KindOneShotSampler] = processControlled<oneShotControl, oneShotFrame<LiveIn>>;
+    run[KindOneShotSampler] = runFrames<oneShotFrame<RunIn>>;
+    process[KindSampleWavetable] = processLazy<wavetableFrame<LiveIn>>;
+    run[KindSampleWavetable] = runFrames<wavetableFrame<RunIn>>;
     process[KindTriggerSequencer] = processTriggerSequencer;
-    process[KindTriggerEdge] = processTriggerEdge;
+    process[KindTriggerEdge] = processLazy<triggerEdgeFrame<LiveIn>>;
+    run[KindTriggerEdge] = runFrames<triggerEdgeFrame<RunIn>>;
     process[KindRandomHold] = processRandomHold;
 }

@@ -61,6 +61,10 @@ struct SynthModule;
 struct VoiceSlot;
 using ProcessFn = void (*)(SynthModule*);
 using InitFn = void (*)(SynthModule*);
+// Evaluates a module over the first n frames of a run (frames between two control frames):
+// inputs from their modules' run buffers, outputs into its own (see schedule.cpp).
+using RunFn = void (*)(SynthModule*, int n);
+constexpr int kRunFrames = 16;
 
 struct SubOscillator {
     Pair phase, lastPhase, heldValue, targetValue;
@@ -140,6 +144,15 @@ struct SynthModule {
     } u;
     SynthModule* inputs[kMaxInputs];
     int32_t kind;
+    // The scheduled engine: this module's output (and, for the kinds whose activity changes
+    // from frame to frame, its activity, or the noise pairs drawn for it) on each frame of a run.
+    Pair run[kRunFrames];
+    union {
+        Pair runActivity[kRunFrames];
+        Pair runDraw[kRunFrames];
+    };
+    uint32_t runVisit;  // marks of the schedule's walks
+    int32_t runOrder;   // position in the shared schedule, -1 when not in it
 };
 
 struct VoiceSlot {
@@ -157,6 +170,15 @@ struct InstrumentState {
     int32_t activeList[64];
     VoiceSlot slots[64];
 };
+
+// Instrument pieces the schedule shares with the protocol's Instrument (graph.cpp).
+uint32_t instrumentParam(const SynthModule* m);
+// Releases the voice at activeList[j] and moves the last listed voice into its place.
+void retireVoice(InstrumentState* st, int j);
+// Whether the next n frames' arpeggiator steps neither fire a step nor end a gate.
+bool arpeggioQuiet(const SynthModule* m, int n);
+// The arpeggiator's bookkeeping of n quiet frames.
+void instrumentRunHead(SynthModule* m, int n);
 
 // ---- global engine state ------------------------------------------------------------------------
 
@@ -187,7 +209,11 @@ struct Synth {
     int32_t noteControllerState[16][16];
     Pair controllerTable[16 * 128];
     uint32_t noteSerial;
+    // Reference: every frame pulled lazily from the root, as the evaluation protocol reads.
+    // Scheduled (the default): the same evaluation in flat lists, run by run (schedule.cpp).
+    int32_t engine;
 };
+enum SynthEngine { EngineScheduled = 0, EngineReference = 1 };
 
 extern Synth synth;
 extern SampleBank sampleBank;
@@ -221,6 +247,12 @@ void destroySynth();
 
 // Evaluates the root for one frame and advances sampleClock.
 Pair renderSynthFrame();
+// One tick of `n` frames with the scheduled engine into `out` (interleaved floats): the tick's
+// first frame and every control frame by the protocol, the runs between them from flat lists
+// where nothing in a run can change the evaluation order, frame by frame otherwise.
+void renderTickScheduled(float* out, int32_t n);
+// Forgets the schedule's lists (destroySynth).
+void resetSchedule();
 // The render thread's body: the whole song into `buffer` (room for songBufferFramesOf(song)).
 void renderSong(float* buffer);
 // The same from the song's first frame, stopping after the tick that reaches limitFrames (or at
@@ -246,6 +278,12 @@ void controllerEvent(int channel, int value, int controller);
 
 ProcessFn kindProcess(int kind);
 InitFn kindInit(int kind);
+RunFn kindRun(int kind);  // null: the kind is evaluated frame by frame
+// Kinds whose activity can change between two control frames (read per frame by ActivityGate).
+inline bool activityPerFrame(int kind) {
+    return kind == KindEnvelope || kind == KindOscillator || kind == KindLfo ||
+           kind == KindTriggerSequencer || kind == KindVoiceOutput;
+}
 
 // Module helpers used by the kind implementations.
 inline bool beginEvaluation(SynthModule* m) {
@@ -261,7 +299,57 @@ inline void evaluateInputs(SynthModule* m) {
 inline const Pair& in(const SynthModule* m, int i) { return m->inputs[i]->output; }
 inline uint16_t param(const SynthModule* m, int i = 0) { return m->params[i]; }
 
+// The inputs of one frame, for the kinds' frame functions: LiveIn reads the inputs' current
+// outputs (the protocol's frame), RunIn frame f of their run buffers (a run).
+struct LiveIn {
+    const SynthModule* m;
+    const Pair& operator()(int i) const { return m->inputs[i]->output; }
+    const Pair& activity(int i) const { return m->inputs[i]->activity; }
+    Pair draw() const { return noise2(); }
+};
+struct RunIn {
+    const SynthModule* m;
+    int f;
+    const Pair& operator()(int i) const { return m->inputs[i]->run[f]; }
+    const Pair& activity(int i) const {
+        const SynthModule* a = m->inputs[i];
+        return activityPerFrame(a->kind) ? a->runActivity[f] : a->activity;
+    }
+    Pair draw() const { return m->runDraw[f]; }
+};
+// The protocol for a kind's frame function: lazy test, inputs in order, then the frame.
+template <void (*Frame)(SynthModule*, LiveIn)>
+void processLazy(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    Frame(m, LiveIn{m});
+}
+// The same for kinds with a control part, which runs first on control frames.
+template <void (*Control)(SynthModule*), void (*Frame)(SynthModule*, LiveIn)>
+void processControlled(SynthModule* m) {
+    if (!beginEvaluation(m)) return;
+    evaluateInputs(m);
+    if (isControlFrame()) Control(m);
+    Frame(m, LiveIn{m});
+}
+// A run kernel from a kind's frame function.
+template <void (*Frame)(SynthModule*, RunIn)>
+void runFrames(SynthModule* m, int n) {
+    for (int f = 0; f < n; ++f) {
+        Frame(m, RunIn{m, f});
+        m->run[f] = m->output;
+    }
+}
+template <void (*Frame)(SynthModule*, RunIn)>
+void runFramesWithActivity(SynthModule* m, int n) {
+    for (int f = 0; f < n; ++f) {
+        Frame(m, RunIn{m, f});
+        m->run[f] = m->output;
+        m->runActivity[f] = m->activity;
+    }
+}
+
 // Registration of the kinds, one per source file.
-void registerGraphKinds(ProcessFn* process, InitFn* init);
-void registerSourceKinds(ProcessFn* process, InitFn* init);
-void registerEffectKinds(ProcessFn* process, InitFn* init);
+void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run);
+void registerSourceKinds(ProcessFn* process, InitFn* init, RunFn* run);
+void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run);

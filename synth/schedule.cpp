@@ -1,0 +1,534 @@
+// The scheduled engine: the protocol's evaluation, bit for bit, with the frames between two
+// control frames (a run) evaluated module by module from flat lists.
+//
+// The protocol pulls every frame from the root; which modules it reaches, and in what order,
+// changes only when a strip wakes or sleeps, a voice starts or ends, or an arpeggio step fires.
+// Voices start on control frames, strips wake on the tick's first frame, and both are always
+// evaluated by the protocol. A run is evaluated from the walk that frame made possible: the
+// shared modules in the order the protocol evaluates them, each instrument's voices from their
+// own lists. A run is taken only when nothing in it can change that order or what a module
+// reads: every awake strip stays awake, no arpeggio step fires, no module sits on a cycle and
+// none draws noise except the noise modules (whose draws are laid out in the protocol's order
+// before the run). Voices may end inside a run: the instrument mixes and releases them frame by
+// frame in the protocol's order. Anything else is evaluated frame by frame by the protocol.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "synth/synth.h"
+
+namespace {
+
+// A voice's modules in the order the protocol first evaluates them.
+struct VoicePlan {
+    uint32_t stamp = 0;              // startStamp of the voice the plan was made for
+    const SynthModule* root = nullptr;
+    bool usable = false;             // every module has a run kernel; no cycle, no other draws
+    bool coneUsable = false;         // the root's activity reads no draw and no shared module
+    std::vector<SynthModule*> steps;
+    std::vector<RunFn> kernels;
+    std::vector<uint8_t> inCone;     // steps the root's activity depends on
+    std::vector<SynthModule*> draws; // noise modules, in their drawing order
+};
+
+struct InstrumentPlan {
+    std::vector<const SynthModule*> sharedReads;  // shared modules the voice template reads
+    // The template reads a shared module the protocol has not evaluated yet when the voices
+    // run: the first voice evaluates it.
+    bool readsAhead = false;
+    VoicePlan voices[64];     // by slot
+    int32_t end[64];          // frame of the run in which the slot's voice ends, or n
+};
+
+enum ItemType : uint8_t { ItemStep, ItemFill, ItemInstrument };
+struct Item {
+    ItemType type;
+    SynthModule* m;
+    RunFn kernel;
+    InstrumentPlan* instrument;
+};
+
+struct Schedule {
+    bool built = false;
+    bool usable = false;
+    bool draws = false;                  // a shared noise module draws in every frame
+    std::vector<Item> items;             // the protocol's order; the root last
+    std::vector<SynthModule*> watched;   // every strip the walk met, with its state then
+    std::vector<uint8_t> watchedAwake;
+    std::vector<SynthModule*> awake;     // those awake
+    // Instruments whose voices evaluate a shared module first, with whether they had voices.
+    std::vector<SynthModule*> ahead;
+    std::vector<uint8_t> aheadVoices;
+    bool walkAhead = false;
+    std::vector<uint8_t> evaluatedAnyway;  // by node: evaluated in the walk without voices
+};
+
+// A detached render thread may still run while the process exits: nothing it uses has a
+// destructor, so these live on the heap for good.
+Schedule& schedule = *new Schedule;
+std::unordered_map<const SynthModule*, std::unique_ptr<InstrumentPlan>>& instrumentPlans =
+    *new std::unordered_map<const SynthModule*, std::unique_ptr<InstrumentPlan>>;
+uint32_t walkStamp = 0;
+uint32_t sharedStamp = 0;
+constexpr int32_t kNoStep = INT32_MAX;  // walked, evaluated without a step (constant in a run)
+
+bool drawsConditionally(const SynthModule* m) {
+    int waveform = m->params[0] & 0xFF;
+    return (m->kind == KindOscillator || m->kind == KindLfo) && (waveform == 7 || waveform == 8);
+}
+
+bool readsPlayingVoice(int kind) {
+    return kind == KindEnvelope || (kind >= KindVoiceIncrement && kind <= KindVoiceGate);
+}
+
+// Controller and voice fields read their constant without evaluating it.
+bool eager(int kind) { return kind == KindController || (kind >= KindVoiceIncrement && kind <= KindVoiceGate); }
+
+// ---- the shared walk ----------------------------------------------------------------------------
+
+void emit(ItemType type, SynthModule* m, InstrumentPlan* instrument = nullptr) {
+    schedule.items.push_back({type, m, kindRun(m->kind), instrument});
+    m->runOrder = int32_t(schedule.items.size()) - 1;
+}
+
+InstrumentPlan* instrumentPlan(const SynthModule* m) {
+    std::unique_ptr<InstrumentPlan>& p = instrumentPlans[m];
+    if (!p) {
+        p = std::make_unique<InstrumentPlan>();
+        // Every shared node a voice of this template reads, as buildNode builds it.
+        std::vector<uint8_t> seen(size_t(synth.graphSize), 0);
+        std::vector<int> stack = {synth.patch[m->nodeIndex + 1]};
+        while (!stack.empty()) {
+            int w = stack.back();
+            stack.pop_back();
+            if (w >= synth.graphSize || seen[w]) continue;
+            seen[w] = 1;
+            uint16_t header = synth.patch[w];
+            if (nodeShared(header)) {
+                if (synth.modules[w]) p->sharedReads.push_back(synth.modules[w]);
+                continue;
+            }
+            for (int i = 0; i < nodeInputCount(header); ++i) stack.push_back(synth.patch[w + 1 + i]);
+        }
+    }
+    return p.get();
+}
+
+// The protocol's walk of one frame from m; false where a run could not follow it.
+bool walkShared(SynthModule* m) {
+    if (m->kind == KindConstant) return true;
+    if (m->runVisit == walkStamp) return m->runOrder >= 0;  // a cycle ends at a module in progress
+    m->runVisit = walkStamp;
+    m->runOrder = -1;
+    int kind = m->kind;
+    if (kind == KindChannelStrip) {
+        bool awake = anyNonZero(m->u.strip.wake);
+        schedule.watched.push_back(m);
+        schedule.watchedAwake.push_back(awake);
+        if (!awake) {
+            emit(ItemFill, m);  // asleep: keeps its output and evaluates nothing
+            return true;
+        }
+        schedule.awake.push_back(m);
+    }
+    if (kind == KindRandomHold) {
+        if (!anyNonZero(m->output)) return false;  // still drawing
+        emit(ItemFill, m);
+        return true;
+    }
+    if (readsPlayingVoice(kind) || drawsConditionally(m)) return false;
+    if (kind == KindInstrument) {
+        for (int i = 1; i < m->inputCount; ++i)
+            if (!walkShared(m->inputs[i])) return false;
+        InstrumentPlan* plan = instrumentPlan(m);
+        if (schedule.walkAhead && plan->readsAhead &&
+            static_cast<const InstrumentState*>(m->state)->activeCount > 0) {
+            // What the first voice evaluates: here, in the place where it does. In frames without
+            // voices it is evaluated later in the walk, which is the same as long as nothing in
+            // it draws (a cycle through it fails the walk).
+            size_t first = schedule.items.size();
+            for (const SynthModule* r : plan->sharedReads) {
+                if (r->kind == KindConstant) continue;
+                if (!schedule.evaluatedAnyway[size_t(r->nodeIndex)]) return false;
+                if (!walkShared(const_cast<SynthModule*>(r))) return false;
+            }
+            for (size_t k = first; k < schedule.items.size(); ++k)
+                if (schedule.items[k].m->kind == KindNoise) return false;
+        }
+        emit(ItemInstrument, m, plan);
+        return true;
+    }
+    if (!kindRun(kind)) return false;
+    if (eager(kind)) {
+        if (m->inputs[0]->kind != KindConstant) return false;
+    } else if (kind == KindSum || kind == KindSum21) {
+        for (int i = m->inputCount - 1; i >= 0; --i)
+            if (!walkShared(m->inputs[i])) return false;
+    } else {
+        for (int i = 0; i < m->inputCount; ++i)
+            if (!walkShared(m->inputs[i])) return false;
+    }
+    if (kind == KindNoise) schedule.draws = true;
+    emit(ItemStep, m);
+    return true;
+}
+
+bool walkFromRoot(bool ahead) {
+    schedule.items.clear();
+    schedule.watched.clear();
+    schedule.watchedAwake.clear();
+    schedule.awake.clear();
+    schedule.draws = false;
+    schedule.walkAhead = ahead;
+    sharedStamp = ++walkStamp;
+    return walkShared(synth.modules[kRootWord]);
+}
+
+void buildSchedule() {
+    schedule.built = true;
+    schedule.ahead.clear();
+    schedule.aheadVoices.clear();
+    // First as if no voice read anything: what the protocol evaluates anyway, and in what order.
+    schedule.usable = walkFromRoot(false);
+    if (!schedule.usable) return;
+    schedule.evaluatedAnyway.assign(size_t(synth.patchSize), 0);
+    bool voicesReadAhead = false;
+    for (Item& it : schedule.items) {
+        schedule.evaluatedAnyway[size_t(it.m->nodeIndex)] = 1;
+        if (it.type != ItemInstrument) continue;
+        InstrumentPlan* plan = it.instrument;
+        plan->readsAhead = false;
+        for (const SynthModule* r : plan->sharedReads) {
+            if (r->kind == KindConstant) continue;
+            if (r->runVisit != sharedStamp || r->runOrder < 0 || r->runOrder >= it.m->runOrder)
+                plan->readsAhead = true;
+        }
+        if (!plan->readsAhead) continue;
+        int32_t voices = static_cast<const InstrumentState*>(it.m->state)->activeCount;
+        schedule.ahead.push_back(it.m);
+        schedule.aheadVoices.push_back(voices > 0);
+        voicesReadAhead |= voices > 0;
+    }
+    if (voicesReadAhead) schedule.usable = walkFromRoot(true);
+}
+
+bool scheduleCurrent() {
+    if (!schedule.built) return false;
+    for (size_t i = 0; i < schedule.ahead.size(); ++i)
+        if ((static_cast<const InstrumentState*>(schedule.ahead[i]->state)->activeCount > 0) !=
+            bool(schedule.aheadVoices[i]))
+            return false;
+    for (size_t i = 0; i < schedule.watched.size(); ++i)
+        if (anyNonZero(schedule.watched[i]->u.strip.wake) != bool(schedule.watchedAwake[i])) return false;
+    return true;
+}
+
+// ---- voice plans ----------------------------------------------------------------------------------
+
+bool walkVoice(VoicePlan& p, SynthModule* m) {
+    if (m->kind == KindConstant || m->isShared) return true;  // shared: checked per template
+    if (m->runVisit == walkStamp) return m->runOrder >= 0;
+    m->runVisit = walkStamp;
+    m->runOrder = -1;
+    int kind = m->kind;
+    if (kind == KindRandomHold) {
+        if (!anyNonZero(m->output)) return false;
+        for (Pair& v : m->run) v = m->output;  // holds its value for the voice's life
+        m->runOrder = kNoStep;
+        return true;
+    }
+    if (!kindRun(kind) || kind == KindChannelStrip || drawsConditionally(m)) return false;
+    if ((kind == KindSampleWavetable || kind == KindFormantFilter) && !anyNonZero(m->activity)) return false;
+    if (eager(kind)) {
+        if (m->inputs[0]->kind != KindConstant) return false;
+    } else if (kind == KindSum || kind == KindSum21) {
+        for (int i = m->inputCount - 1; i >= 0; --i)
+            if (!walkVoice(p, m->inputs[i])) return false;
+    } else {
+        for (int i = 0; i < m->inputCount; ++i)
+            if (!walkVoice(p, m->inputs[i])) return false;
+    }
+    m->runOrder = int32_t(p.steps.size());
+    p.steps.push_back(m);
+    p.kernels.push_back(kindRun(kind));
+    if (kind == KindNoise) p.draws.push_back(m);
+    return true;
+}
+
+// Marks what m's output depends on; false if that includes a draw or a shared module.
+bool markCone(VoicePlan& p, SynthModule* m) {
+    if (m->kind == KindConstant) return true;
+    if (m->isShared) return false;
+    if (m->runOrder == kNoStep) return true;
+    if (p.inCone[m->runOrder]) return true;
+    p.inCone[m->runOrder] = 1;
+    if (m->kind == KindNoise) return false;
+    if (eager(m->kind)) return true;
+    for (int i = 0; i < m->inputCount; ++i)
+        if (!markCone(p, m->inputs[i])) return false;
+    return true;
+}
+
+void buildVoicePlan(VoicePlan& p, const VoiceSlot& v) {
+    p.stamp = v.startStamp;
+    p.root = v.instance;
+    p.steps.clear();
+    p.kernels.clear();
+    p.draws.clear();
+    ++walkStamp;
+    p.usable = walkVoice(p, v.instance);
+    p.inCone.assign(p.steps.size(), 0);
+    p.coneUsable = false;
+    if (!p.usable) return;
+    SynthModule* root = v.instance;
+    // A voice output's activity is its third input's; any other root's is its own.
+    p.coneUsable = root->kind == KindVoiceOutput ? markCone(p, root->inputs[2]) : markCone(p, root);
+}
+
+// The first frame of the run in which the voice's root reports no activity, or n.
+int32_t voiceEnd(const SynthModule* root, int n) {
+    for (int f = 0; f < n; ++f) {
+        const Pair& a = activityPerFrame(root->kind) ? root->runActivity[f] : root->activity;
+        if (!anyNonZero(a)) return f;
+    }
+    return n;
+}
+
+// The same from the voice output's third input, before the root itself has run.
+int32_t coneEnd(const SynthModule* root, int n) {
+    if (root->kind != KindVoiceOutput) return voiceEnd(root, n);
+    const SynthModule* g = root->inputs[2];
+    for (int f = 0; f < n; ++f)
+        if (!anyNonZero(g->run[f])) return f;
+    return n;
+}
+
+// ---- the run ----------------------------------------------------------------------------------------
+
+// A strip's follower falls by the factor 0.99994755 a frame at most: above this bound it stays
+// above the waking threshold for a whole run, with a margin for rounding.
+constexpr double kAwakeBound = 1.01e-5;
+
+bool voiceDraws(const InstrumentPlan& p, const InstrumentState* st) {
+    for (int32_t j = 0; j < st->activeCount; ++j)
+        if (!p.voices[st->activeList[j]].draws.empty()) return true;
+    return false;
+}
+
+// Everything a run needs, checked before any state changes.
+bool runPossible(int n) {
+    if (!scheduleCurrent()) buildSchedule();
+    if (!schedule.usable) return false;
+    for (const SynthModule* s : schedule.awake) {
+        const Pair& f = s->u.strip.follower;
+        if (!(f.l > kAwakeBound || f.r > kAwakeBound)) return false;
+    }
+    bool draws = schedule.draws;
+    for (Item& it : schedule.items) {
+        if (it.type != ItemInstrument) continue;
+        const SynthModule* m = it.m;
+        const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
+        if (st->notesChanged || !arpeggioQuiet(m, n)) return false;
+        if (st->activeCount == 0) continue;
+        if (m->inputCount < 2 || m->inputs[1]->kind != KindConstant) return false;
+        for (int32_t j = 0; j < st->activeCount; ++j) {
+            const VoiceSlot& v = st->slots[st->activeList[j]];
+            VoicePlan& p = it.instrument->voices[st->activeList[j]];
+            if (p.stamp != v.startStamp || p.root != v.instance) buildVoicePlan(p, v);
+            if (!p.usable) return false;
+            draws |= !p.draws.empty();
+        }
+    }
+    if (!draws) return true;
+    // Draws are laid out before the run, so voices with draws must know where they end.
+    for (Item& it : schedule.items) {
+        if (it.type != ItemInstrument) continue;
+        const InstrumentState* st = static_cast<const InstrumentState*>(it.m->state);
+        if (!voiceDraws(*it.instrument, st)) continue;
+        for (int32_t j = 0; j < st->activeCount; ++j)
+            if (!it.instrument->voices[st->activeList[j]].coneUsable) return false;
+    }
+    return true;
+}
+
+void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone) {
+    for (size_t k = 0; k < p.steps.size(); ++k) {
+        if (cone >= 0 && p.inCone[k] != cone) continue;
+        p.kernels[k](p.steps[k], n);
+        p.steps[k]->lastTick = lastTick;
+    }
+}
+
+// Noise draws in the protocol's order: frame by frame, the shared noise modules and the voices'
+// in list order, each voice's in its own.
+void layOutDraws(int n) {
+    struct Source {
+        SynthModule* noise;    // a shared noise module, or
+        InstrumentPlan* plan;  // an instrument's voices, listed as in the protocol's mix
+        int32_t count;
+        int32_t list[64];
+    };
+    static std::vector<Source>& sources = *new std::vector<Source>;  // see schedule
+    sources.clear();
+    for (Item& it : schedule.items) {
+        if (it.type == ItemStep && it.m->kind == KindNoise) {
+            sources.push_back({it.m, nullptr, 0, {}});
+        } else if (it.type == ItemInstrument) {
+            const InstrumentState* st = static_cast<const InstrumentState*>(it.m->state);
+            if (!voiceDraws(*it.instrument, st)) continue;
+            sources.push_back({nullptr, it.instrument, st->activeCount, {}});
+            for (int32_t j = 0; j < st->activeCount; ++j) sources.back().list[j] = st->activeList[j];
+        }
+    }
+    for (int f = 0; f < n; ++f) {
+        for (Source& src : sources) {
+            if (src.noise) {
+                src.noise->runDraw[f] = noise2();
+                continue;
+            }
+            for (int32_t j = src.count - 1; j >= 0; --j) {
+                int32_t slot = src.list[j];
+                for (SynthModule* d : src.plan->voices[slot].draws) d->runDraw[f] = noise2();
+                if (src.plan->end[slot] == f && --src.count != j) src.list[j] = src.list[src.count];
+            }
+        }
+    }
+}
+
+struct LastVoice {
+    int32_t frame = -1;
+    VoiceSlot* voice = nullptr;
+};
+
+void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, LastVoice* last) {
+    SynthModule* m = it.m;
+    InstrumentState* st = static_cast<InstrumentState*>(m->state);
+    InstrumentPlan& plan = *it.instrument;
+    instrumentRunHead(m, n);
+    for (int32_t j = 0; j < st->activeCount; ++j) {
+        int32_t slot = st->activeList[j];
+        VoiceSlot& v = st->slots[slot];
+        const VoicePlan& p = plan.voices[slot];
+        synth.currentVoice = &v;
+        if (conesDone) {
+            // Its draws end with the voice: later frames have none to read.
+            int32_t frames = plan.end[slot] < n ? plan.end[slot] + 1 : n;
+            runSteps(p, frames, lastTick, 0);
+        } else {
+            runSteps(p, n, lastTick, -1);
+            plan.end[slot] = voiceEnd(v.instance, n);
+        }
+    }
+    // The protocol's mix: voices from the last listed to the first, ended ones released.
+    for (int f = 0; f < n; ++f) {
+        Pair out = pair(0.0);
+        for (int32_t j = st->activeCount - 1; j >= 0; --j) {
+            int32_t slot = st->activeList[j];
+            VoiceSlot& v = st->slots[slot];
+            if (f >= last->frame) *last = {f, &v};
+            out += v.instance->run[f];
+            v.trigger = pair(0.0);
+            if (plan.end[slot] == f) retireVoice(st, j);
+        }
+        m->run[f] = out;
+    }
+    m->output = m->run[n - 1];
+    m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
+    m->lastTick = lastTick;
+}
+
+// Evaluates the next n frames (no control frame among them) into out; false, with nothing
+// changed, when the run cannot be taken.
+bool runScheduled(int n, float* out) {
+    if (!runPossible(n)) return false;
+    const uint32_t lastTick = synth.sampleClock + uint32_t(n) - 1;
+    VoiceSlot* const voiceBefore = synth.currentVoice;
+    bool draws = schedule.draws;
+    for (Item& it : schedule.items) {
+        if (it.type != ItemInstrument) continue;
+        SynthModule* m = it.m;
+        InstrumentState* st = static_cast<InstrumentState*>(m->state);
+        if (st->activeCount == 0) continue;
+        const Pair transpose = m->inputs[1]->output;
+        for (int32_t j = 0; j < st->activeCount; ++j) {
+            VoiceSlot& v = st->slots[st->activeList[j]];
+            // What the protocol sets before each of the voice's frames: the same in every one.
+            v.keyTransposed = v.key + transpose;
+            v.increment = v.baseIncrement * m->u.inst.pitchFactor;
+            it.instrument->end[st->activeList[j]] = n;
+        }
+        draws |= voiceDraws(*it.instrument, st);
+    }
+    if (draws) {
+        for (Item& it : schedule.items) {
+            if (it.type != ItemInstrument) continue;
+            InstrumentState* st = static_cast<InstrumentState*>(it.m->state);
+            if (!voiceDraws(*it.instrument, st)) continue;
+            for (int32_t j = 0; j < st->activeCount; ++j) {
+                int32_t slot = st->activeList[j];
+                synth.currentVoice = &st->slots[slot];
+                runSteps(it.instrument->voices[slot], n, lastTick, 1);
+                it.instrument->end[slot] = coneEnd(st->slots[slot].instance, n);
+            }
+        }
+        layOutDraws(n);
+    }
+    LastVoice last;
+    for (size_t i = 0; i < schedule.items.size(); ++i) {
+        Item& it = schedule.items[i];
+        if (it.type == ItemStep) {
+            it.kernel(it.m, n);
+            it.m->lastTick = lastTick;
+        } else if (it.type == ItemFill) {
+            for (int f = 0; f < n; ++f) it.m->run[f] = it.m->output;
+        } else {
+            InstrumentState* st = static_cast<InstrumentState*>(it.m->state);
+            LastVoice mine;
+            runInstrument(it, n, lastTick, draws && voiceDraws(*it.instrument, st), &mine);
+            if (mine.voice && mine.frame >= last.frame) last = mine;
+        }
+    }
+    // The voice the protocol evaluated last.
+    synth.currentVoice = last.voice ? last.voice : voiceBefore;
+    const SynthModule* root = synth.modules[kRootWord];
+    for (int f = 0; f < n; ++f) {
+        out[2 * f] = float(root->run[f].l);
+        out[2 * f + 1] = float(root->run[f].r);
+    }
+    synth.sampleClock += uint32_t(n);
+    return true;
+}
+
+}  // namespace
+
+void renderTickScheduled(float* out, int32_t n) {
+    SynthModule* root = synth.modules[kRootWord];
+    for (int32_t i = 0; i < n;) {
+        // By the protocol: the tick's first frame (events were just dispatched) and control frames.
+        evaluate(root);
+        out[2 * i] = float(root->output.l);
+        out[2 * i + 1] = float(root->output.r);
+        ++synth.sampleClock;
+        ++i;
+        int32_t span = int32_t((1u - synth.sampleClock) & 15u);  // frames before the next control frame
+        if (span > n - i) span = n - i;
+        if (span == 0) continue;
+        if (!runScheduled(span, out + 2 * i)) {
+            for (int32_t k = i; k < i + span; ++k) {
+                evaluate(root);
+                out[2 * k] = float(root->output.l);
+                out[2 * k + 1] = float(root->output.r);
+                ++synth.sampleClock;
+            }
+        }
+        i += span;
+    }
+}
+
+void resetSchedule() {
+    schedule = Schedule();
+    instrumentPlans.clear();
+    walkStamp = 0;
+    sharedStamp = 0;
+}
