@@ -497,6 +497,7 @@ bool runScheduled(int n, float* out) {
         out[2 * f + 1] = float(root->run[f].r);
     }
     synth.sampleClock += uint32_t(n);
+    synth.scheduledFrames += uint64_t(n);
     return true;
 }
 

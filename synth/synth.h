@@ -212,6 +212,7 @@ struct Synth {
     // Reference: every frame pulled lazily from the root, as the evaluation protocol reads.
     // Scheduled (the default): the same evaluation in flat lists, run by run (schedule.cpp).
     int32_t engine;
+    uint64_t scheduledFrames;  // frames the scheduled engine evaluated in runs
 };
 enum SynthEngine { EngineScheduled = 0, EngineReference = 1 };
 

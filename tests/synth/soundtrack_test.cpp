@@ -4,6 +4,8 @@
 // are excerpts cut out of the song at a section start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "synth/audio.h"
 #include "synth/synth.h"
 #include "tests/synth/loudness.h"
+#include "tests/synth/same_samples.h"
 #include "tests/synth/shot_cuts.h"
 #include "tools/soundcheck/song_edit.h"
 #include "tools/soundcheck/spectrum.h"
@@ -75,11 +78,15 @@ bool isNoteOn(const Event& e) { return ((e.header >> 24) & 15) == kEventNoteOn; 
 int channelOf(const Event& e) { return int(e.header >> 28); }
 double eventMs(const Event& e) { return double(e.tick) * kFramesPerTick * 1000.0 / kSampleRate; }
 
-// Renders a decoded song with the shipped patch, as the render thread does.
-std::vector<float> render(const std::vector<uint8_t>& decoded) {
+// Renders a decoded song with the shipped patch, as the render thread does, by the given engine;
+// `scheduledFrames` (if given) receives the frames the scheduled engine ran from its lists.
+std::vector<float> render(const std::vector<uint8_t>& decoded, SynthEngine engine = EngineScheduled,
+                          uint64_t* scheduledFrames = nullptr) {
     std::vector<float> out(size_t(songBufferFramesOf(decoded.data())) * 2);
     buildSynthFrom(patchWords, decoded.data(), nullptr, 0);
+    synth.engine = engine;
     renderSong(out.data());
+    if (scheduledFrames) *scheduledFrames = synth.scheduledFrames;
     destroySynth();
     out.resize(size_t(songTotalFrames(decoded.data())) * 2);
     return out;
@@ -398,6 +405,79 @@ TEST(Soundtrack, OpensFromSilenceUnderTheFadeIn) {
     Levels rest = measure(s, kSampleRate);
     EXPECT_GT(dB(rest.quietestWindow), -45.0);  // sounding once the picture is up
     EXPECT_LT(dB(rest.peak), -6.0);             // a quiet opening
+}
+
+// The shipped patch's instruments with their channels and key ranges (the fixed layout).
+struct InstrumentKeys {
+    int channel, lowest, highest;
+};
+std::vector<InstrumentKeys> instrumentKeys() {
+    const std::vector<uint16_t>& w = sources().patch.words;
+    std::vector<InstrumentKeys> out;
+    int list = kFirstListWord;
+    for (int c = 0; c < kChannels; ++c) {
+        int n = nodeInputCount(w[list]);
+        for (int i = 0; i < n; ++i) {
+            int node = w[list + 1 + i];
+            if (node >= kGraphWords || nodeKind(w[node]) != KindInstrument) continue;
+            uint16_t keys = w[node + 1 + nodeInputCount(w[node])];
+            out.push_back({c, keys & 0xFF, keys >> 8});
+        }
+        list += 1 + n;
+    }
+    return out;
+}
+
+// The scheduled engine (the shipped one) against the reference, every sample: 2 s from the first
+// note of each instrument and 3 s from where the most notes start.
+TEST(Soundtrack, BothEnginesRenderTheSameSamplesForEveryInstrumentAndTheDensestPassage) {
+    const uint32_t ticksPerSecond = kSampleRate / kFramesPerTick;
+    std::vector<Event> all = events(sources().decoded);
+    std::vector<uint32_t> starts;
+    for (const Event& e : all)
+        if (isNoteOn(e)) starts.push_back(e.tick);
+    std::sort(starts.begin(), starts.end());
+    ASSERT_FALSE(starts.empty());
+    size_t densest = 0, most = 0;
+    for (size_t i = 0, j = 0; i < starts.size(); ++i) {
+        while (j < starts.size() && starts[j] < starts[i] + 3 * ticksPerSecond) ++j;
+        if (j - i > most) {
+            most = j - i;
+            densest = i;
+        }
+    }
+    struct Passage {
+        uint32_t tick;
+        double seconds;
+    };
+    std::vector<Passage> passages = {{starts[densest], 3.0}};
+    for (const InstrumentKeys& k : instrumentKeys()) {
+        uint32_t first = UINT32_MAX;
+        for (const Event& e : all)
+            if (isNoteOn(e) && channelOf(e) == k.channel && e.data >= k.lowest && e.data <= k.highest)
+                first = std::min(first, e.tick);
+        if (first == UINT32_MAX) continue;  // never played
+        bool covered = false;
+        for (const Passage& p : passages)
+            covered |= first >= p.tick && first + ticksPerSecond / 2 <= p.tick + uint32_t(p.seconds * ticksPerSecond);
+        if (!covered) passages.push_back({first, 2.0});
+    }
+    uint64_t frames = 0, scheduled = 0;
+    for (const Passage& p : passages) {
+        int32_t length = int32_t(p.seconds * kSampleRate);
+        SongEdit edit;
+        edit.fromTick = p.tick;
+        edit.frames = length;
+        std::vector<uint8_t> song = editSong(sources().decoded.data(), edit);
+        uint64_t runs = 0;
+        std::vector<float> reference = render(song, EngineReference);
+        std::vector<float> fast = render(song, EngineScheduled, &runs);
+        sameSamples(reference, fast, "passage from tick " + std::to_string(p.tick));
+        frames += uint64_t(length);
+        scheduled += runs;
+    }
+    // The lists, not the protocol, render most of it.
+    EXPECT_GT(double(scheduled) / double(frames), 0.5);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// The scheduled engine renders the reference engine's samples bit for bit: the demonstration
+// song whole; the same with every module kind inside runs; and small patches that take each path
+// a run checks for (noise drawn in voices and shared, voices ending inside runs, an arpeggio, a
+// strip falling asleep, a voice that evaluates a shared module first, a cycle through a delay).
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "synth/assets.h"
+#include "tests/synth/same_samples.h"
+#include "tests/synth/synth_fixture.h"
+
+namespace {
+
+struct Render {
+    std::vector<float> samples;
+    double scheduledShare = 0;  // of the frames, those the scheduled engine ran from its lists
+};
+
+Render renderWith(const uint16_t* patch, std::vector<uint8_t> decoded, const std::vector<uint8_t>& bank,
+                  SynthEngine engine) {
+    Render r;
+    r.samples.resize(size_t(songBufferFramesOf(decoded.data())) * 2);
+    buildSynthFrom(patch, decoded.data(), bank.empty() ? nullptr : bank.data(), uint32_t(bank.size()));
+    synth.engine = engine;
+    renderSong(r.samples.data());
+    int32_t frames = songTotalFrames(decoded.data());
+    r.scheduledShare = frames > 0 ? double(synth.scheduledFrames) / frames : 0.0;
+    destroySynth();
+    r.samples.resize(size_t(frames) * 2);
+    return r;
+}
+
+// Renders with both engines and compares every sample; returns the scheduled engine's share.
+double expectSameSamples(const uint16_t* patch, const std::vector<uint8_t>& decoded,
+                         const std::vector<uint8_t>& bank = {}) {
+    Render reference = renderWith(patch, decoded, bank, EngineReference);
+    Render scheduled = renderWith(patch, decoded, bank, EngineScheduled);
+    sameSamples(reference.samples, scheduled.samples, "the song");
+    return scheduled.scheduledShare;
+}
+
+// The shipped demonstration song, decoded, up to the lead's entry (every channel has played).
+std::vector<uint8_t> shippedDecoded() {
+    const uint8_t* song = shippedSong();
+    uint32_t L;
+    std::memcpy(&L, song + 12, 4);
+    std::vector<uint8_t> s(song, song + kSongHeaderBytes + L + 4);
+    int32_t total = 26 * kSampleRate;
+    std::memcpy(&s[4], &total, 4);
+    return s;
+}
+
+// A sound bank of three "data" chunks of 16-bit noise with a slow swell (rising zero crossings
+// for the wavetable's slicing).
+std::vector<uint8_t> syntheticBank() {
+    std::vector<uint8_t> bank = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    uint32_t seed = 12345;
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const uint32_t bytes = 40000;
+        for (char c : {'d', 'a', 't', 'a'}) bank.push_back(uint8_t(c));
+        for (int k = 0; k < 4; ++k) bank.push_back(uint8_t(bytes >> (8 * k)));
+        for (uint32_t j = 0; j < bytes / 2; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            double v = 0.6 * std::sin(j * 0.02 * (chunk + 1)) + 0.2 * (int32_t(seed) / 2147483648.0);
+            int16_t s = int16_t(std::lround(v * 32767.0));
+            bank.push_back(uint8_t(s & 0xFF));
+            bank.push_back(uint8_t((uint16_t(s) >> 8) & 0xFF));
+        }
+    }
+    return bank;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Engines : public SynthTest {
+protected:
+    // Compiles a patch and a song; the synthesiser is built by each render.
+    void compile(const std::string& patchText, const std::string& songText) {
+        build(patchText, songText);
+        destroySynth();
+    }
+};
+
+TEST_F(Engines, RenderTheDemonstrationSongsOpeningAlike) {
+    expectSameSamples(patchWords, shippedDecoded());
+}
+
+// The demonstration patch has every kind. Its trigger sequencer and its two waveforms that draw
+// at each cycle keep the scheduled engine on the protocol; with those swapped for kinds that draw
+// nothing, every other kind runs from the lists, the sample players from a bank.
+TEST_F(Engines, RenderEveryKindAlikeInsideRuns) {
+    std::string text = readText(NOCTIL_SOURCE_DIR "/synth/assets/demo.patch");
+    const std::pair<const char*, const char*> swaps[] = {
+        {"triggerseq rate=1/4 row=x.xx.x.x row=x..x.xx.", "lfo rate=8lfohz wave=pulse"},
+        {"wave=sinehop", "wave=doublepulse"},
+        {"wave=smoothrandom", "wave=doubletriangle"},
+    };
+    for (const auto& [from, to] : swaps) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::strlen(from), to);
+    }
+    compile(text, kQuietSong);
+    std::vector<uint16_t> words = patch.words;
+    double share = expectSameSamples(words.data(), shippedDecoded(), syntheticBank());
+    EXPECT_GT(share, 0.8);
+}
+
+// Shared noise and noise in two kinds of voice, hits that end inside runs, an arpeggio, a
+// channel whose strip falls asleep after its last notes, and voices reading an LFO that nothing
+// evaluates before them (channel 0 reads it too, later in the frame).
+const char* kPathsPatch = R"(
+lfoA   = lfo rate=3lfohz wave=sine shape=1 +bipolar gain=0.3
+hiss   = noise colour=0.5 gain=0.02
+quiet  = scale lfoA 0.001
+voice hit
+  src   = noise
+  filt  = biquad src cutoff=0.7 resonance=0.1 type=highpass
+  amp   = envelope attack=0 decay=0.08es sustain=0 release=0.05es +exp
+  alive = activitygate amp
+  out   = voiceoutput filt amp alive
+end
+voice breath
+  src   = noise colour=1
+  amp   = envelope attack=0.02es decay=0.1es sustain=0.3 release=0.1es
+  alive = activitygate amp
+  out   = voiceoutput src amp alive
+end
+voice tone
+  osc   = oscillator wave=saw unison=2 fine=lfoA gain=0.2
+  amp   = envelope attack=0.01es decay=0.2es sustain=0.5 release=0.1es
+  alive = activitygate amp
+  out   = voiceoutput osc amp alive
+end
+pattern steps loop=0
+  100:1:0 80:1:7 - 90:3:12
+end
+voice arpv
+  osc   = oscillator wave=softpulse shape=0.3 gain=0.2
+  amp   = envelope attack=0 decay=0.1es sustain=0.3 release=0.05es
+  alive = activitygate amp
+  out   = voiceoutput osc amp alive
+end
+hits    = instrument voice=hit keys=0..59 poly=8
+breaths = instrument voice=breath keys=60..127 poly=8
+tones   = instrument voice=tone poly=8
+arps    = instrument voice=arpv keys=36..84 arp=up octaves=2 pattern=steps rate=1/16note poly=8
+drums   = mix list0 hiss quiet
+channel 0 instruments=hits,breaths signal=drums
+channel 1 instruments=tones
+channel 2 instruments=arps
+)";
+
+const char* kPathsSong = R"(
+tempo 120
+resolution 4
+length 9
+phrase beat bars=1
+  1:1 C2 1/4 110
+  1:2 D2 1/4 90
+  1:2:2 C5 1/2 70
+  1:3 C2 1/4 110
+  1:3:2 D2,E2 1/4 80
+  1:4 C5,E5 1/4 60
+end
+channel 0
+  1:1 play beat x3
+end
+channel 1
+  1:1 C4,E4,G4 2 80
+  1:3 D4 1/2 70
+  2:1 A3,C4 3 90
+  3:2 E4 1/4 60
+  5:1 C4,G4 4 80
+end
+channel 2
+  2:1 C4,E4 3 90
+  6:1 D4 2 80
+end
+)";
+
+TEST_F(Engines, RenderNoiseVoiceEndsArpeggiosAndSleepingStripsAlike) {
+    compile(kPathsPatch, kPathsSong);
+    std::vector<uint16_t> words = patch.words;
+    std::vector<uint8_t> decoded = song;
+    double share = expectSameSamples(words.data(), decoded);
+    EXPECT_GT(share, 0.5);
+}
+
+// A cycle through a delay: the module where the walk meets it supplies its previous frame. The
+// scheduled engine leaves such a graph to the protocol.
+TEST_F(Engines, RenderACycleThroughADelayAlike) {
+    std::string text = std::string(kPathsPatch) + R"(
+voice pluck
+  osc   = oscillator wave=triangle gain=0.3
+  amp   = envelope attack=0 decay=0.3es sustain=0 release=0.1es +exp
+  alive = activitygate amp
+  out   = voiceoutput osc amp alive
+end
+plucks  = instrument voice=pluck poly=8
+loop    = mix list3 back
+late    = delay loop time=0.003 mode=long
+back    = scale late 0.6
+channel 3 instruments=plucks signal=loop
+)";
+    compile(text, std::string(kPathsSong) + "channel 3\n  1:1 C3 1 80\n  3:1 G3 1 80\nend\n");
+    std::vector<uint16_t> words = patch.words;
+    std::vector<uint8_t> decoded = song;
+    expectSameSamples(words.data(), decoded);
+}
+
+}  // namespace
