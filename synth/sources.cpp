@@ -311,11 +311,46 @@ template <class In> static void envelopeFrame(SynthModule* m, In in) {
     envelopeStep(m->u.env, (param(m) & 0x40) != 0, synth.currentVoice, in, m->output, m->activity);
 }
 
+// In a run the trigger is 0 and the gate does not change, so two states last the whole run:
+// both lanes sustaining with the gate up (the level is the sustain input), or both releasing
+// (the level only falls). Their frames are envelopeStep's with the branches that cannot be taken
+// left out; every other state takes envelopeStep itself.
+static bool envelopeHolds(const EnvelopeState& e, const VoiceSlot* v, int stage, bool gateLow) {
+    return v->trigger.l < 0.5 && v->trigger.r < 0.5 && (v->gate.l < 0.5) == gateLow &&
+           (v->gate.r < 0.5) == gateLow && e.stage[0] == stage && e.stage[1] == stage;
+}
+
 static void envelopeRun(SynthModule* m, int n) {
     EnvelopeState e = m->u.env;
     const bool exponential = (param(m) & 0x40) != 0;
     const VoiceSlot* v = synth.currentVoice;
-    for (int f = 0; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
+    const double gl = e.gain.l, gr = e.gain.r;
+    if (envelopeHolds(e, v, StageSustain, false)) {
+        const Pair* sustain = m->inputs[2]->run;
+        for (int f = 0; f < n; ++f) {
+            e.level[0] = maxD(sustain[f].l, 0.0);
+            e.level[1] = maxD(sustain[f].r, 0.0);
+            m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 ? 1.0 : 0.0, e.level[1] > 1.0 / 65536.0 ? 1.0 : 0.0};
+            m->run[f] = {gl * e.level[0], gr * e.level[1]};
+        }
+    } else if (envelopeHolds(e, v, StageRelease, true)) {
+        double l0 = e.level[0], l1 = e.level[1];
+        for (int f = 0; f < n; ++f) {
+            if (exponential) {
+                l0 = e.multiplier[0] * l0;
+                l1 = e.multiplier[1] * l1;
+            } else {
+                l0 = maxD(l0 - e.step[0], 0.0);
+                l1 = maxD(l1 - e.step[1], 0.0);
+            }
+            m->runActivity[f] = {l0 > 1.0 / 65536.0 ? 1.0 : 0.0, l1 > 1.0 / 65536.0 ? 1.0 : 0.0};
+            m->run[f] = {gl * l0, gr * l1};
+        }
+        e.level[0] = l0;
+        e.level[1] = l1;
+    } else {
+        for (int f = 0; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
+    }
     m->u.env = e;
     m->output = m->run[n - 1];
     m->activity = m->runActivity[n - 1];
