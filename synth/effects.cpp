@@ -465,32 +465,41 @@ template <class In> static void dcBlockerFrame(SynthModule* m, In in) {
 }
 
 
-void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run) {
+void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn* control) {
     process[KindBiquad] = processControlled<biquadControl, biquadFrame<LiveIn>>;
+    control[KindBiquad] = biquadControl;
     run[KindBiquad] = biquadRun;
     process[KindPan] = processControlled<panControl, panFrame<LiveIn>>;
+    control[KindPan] = panControl;
     run[KindPan] = runFrames<panFrame<RunIn>>;
     process[KindEnvelopeFollower] = processControlled<followerControl, followerFrame<LiveIn>>;
+    control[KindEnvelopeFollower] = followerControl;
     run[KindEnvelopeFollower] = runFrames<followerFrame<RunIn>>;
     process[KindDynamics] = processControlled<dynamicsControl, dynamicsFrame<LiveIn>>;
+    control[KindDynamics] = dynamicsControl;
     run[KindDynamics] = runFrames<dynamicsFrame<RunIn>>;
     process[KindShaper] = processControlled<shaperControl, shaperFrame<LiveIn>>;
+    control[KindShaper] = shaperControl;
     run[KindShaper] = runFrames<shaperFrame<RunIn>>;
     process[KindDelay] = processControlled<delayControl, delayFrame<LiveIn>>;
+    control[KindDelay] = delayControl;
     run[KindDelay] = runFrames<delayFrame<RunIn>>;
     init[KindDelay] = initDelay;
     process[KindEcho] = processControlled<echoControl, echoFrame<LiveIn>>;
+    control[KindEcho] = echoControl;
     run[KindEcho] = runFrames<echoFrame<RunIn>>;
     init[KindEcho] = initDelay;
     process[KindReverb] = processLazy<reverbFrame<LiveIn>>;
     run[KindReverb] = runFrames<reverbFrame<RunIn>>;
     init[KindReverb] = initReverb;
     process[KindEqualizer] = processControlled<equalizerControl, equalizerFrame<LiveIn>>;
+    control[KindEqualizer] = equalizerControl;
     run[KindEqualizer] = runFrames<equalizerFrame<RunIn>>;
     init[KindEqualizer] = initEqualizer;
     process[KindFormantFilter] = processLazy<formantFrame<LiveIn>>;
     run[KindFormantFilter] = runFrames<formantFrame<RunIn>>;
     process[KindSampleHold] = processControlled<sampleHoldControl, sampleHoldFrame<LiveIn>>;
+    control[KindSampleHold] = sampleHoldControl;
     run[KindSampleHold] = runFrames<sampleHoldFrame<RunIn>>;
     process[KindDcBlocker] = processLazy<dcBlockerFrame<LiveIn>>;
     run[KindDcBlocker] = runFrames<dcBlockerFrame<RunIn>>;

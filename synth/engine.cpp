@@ -12,6 +12,7 @@ Synth synth;
 static ProcessFn processTable[kKindTableSize];
 static InitFn initTable[kKindTableSize];
 static RunFn runTable[kKindTableSize];
+static ControlFn controlTable[kKindTableSize];
 
 static void processUnknown(SynthModule*) {}
 
@@ -20,15 +21,17 @@ static void registerKinds() {
         processTable[k] = processUnknown;
         initTable[k] = nullptr;
         runTable[k] = nullptr;
+        controlTable[k] = nullptr;
     }
     registerGraphKinds(processTable, initTable, runTable);
-    registerSourceKinds(processTable, initTable, runTable);
-    registerEffectKinds(processTable, initTable, runTable);
+    registerSourceKinds(processTable, initTable, runTable, controlTable);
+    registerEffectKinds(processTable, initTable, runTable, controlTable);
 }
 
 ProcessFn kindProcess(int kind) { return kind < kKindTableSize ? processTable[kind] : processUnknown; }
 InitFn kindInit(int kind) { return kind < kKindTableSize ? initTable[kind] : nullptr; }
 RunFn kindRun(int kind) { return kind >= 0 && kind < kKindTableSize ? runTable[kind] : nullptr; }
+ControlFn kindControl(int kind) { return kind >= 0 && kind < kKindTableSize ? controlTable[kind] : nullptr; }
 
 static float wordFloat(const uint16_t* words) {
     uint32_t bits = uint32_t(words[0]) | (uint32_t(words[1]) << 16);

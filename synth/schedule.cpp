@@ -28,6 +28,7 @@ struct VoicePlan {
     bool coneUsable = false;         // the root's activity reads no draw and no shared module
     std::vector<SynthModule*> steps;
     std::vector<RunFn> kernels;
+    std::vector<ControlFn> controls;
     std::vector<uint8_t> inCone;     // steps the root's activity depends on
     std::vector<SynthModule*> draws; // noise modules, in their drawing order
 };
@@ -46,6 +47,7 @@ struct Item {
     ItemType type;
     SynthModule* m;
     RunFn kernel;
+    ControlFn control;
     InstrumentPlan* instrument;
 };
 
@@ -78,6 +80,13 @@ bool drawsConditionally(const SynthModule* m) {
     return (m->kind == KindOscillator || m->kind == KindLfo) && (waveform == 7 || waveform == 8);
 }
 
+// Oscillators and LFOs draw on their first control frame.
+bool initialised(const SynthModule* m) {
+    if (m->kind == KindOscillator) return m->u.osc.initialised.l != 0.0;
+    if (m->kind == KindLfo) return m->u.lfo.initialised.l != 0.0;
+    return true;
+}
+
 bool readsPlayingVoice(int kind) {
     return kind == KindEnvelope || (kind >= KindVoiceIncrement && kind <= KindVoiceGate);
 }
@@ -88,7 +97,7 @@ bool eager(int kind) { return kind == KindController || (kind >= KindVoiceIncrem
 // ---- the shared walk ----------------------------------------------------------------------------
 
 void emit(ItemType type, SynthModule* m, InstrumentPlan* instrument = nullptr) {
-    schedule.items.push_back({type, m, kindRun(m->kind), instrument});
+    schedule.items.push_back({type, m, kindRun(m->kind), kindControl(m->kind), instrument});
     m->runOrder = int32_t(schedule.items.size()) - 1;
 }
 
@@ -252,6 +261,7 @@ bool walkVoice(VoicePlan& p, SynthModule* m) {
     m->runOrder = int32_t(p.steps.size());
     p.steps.push_back(m);
     p.kernels.push_back(kindRun(kind));
+    p.controls.push_back(kindControl(kind));
     if (kind == KindNoise) p.draws.push_back(m);
     return true;
 }
@@ -275,6 +285,7 @@ void buildVoicePlan(VoicePlan& p, const VoiceSlot& v) {
     p.root = v.instance;
     p.steps.clear();
     p.kernels.clear();
+    p.controls.clear();
     p.draws.clear();
     ++walkStamp;
     p.usable = walkVoice(p, v.instance);
@@ -317,9 +328,13 @@ bool voiceDraws(const InstrumentPlan& p, const InstrumentState* st) {
 }
 
 // Everything a run needs, checked before any state changes.
-bool runPossible(int n) {
+bool runPossible(int n, bool control) {
     if (!scheduleCurrent()) buildSchedule();
     if (!schedule.usable) return false;
+    if (control) {
+        for (const Item& it : schedule.items)
+            if (!initialised(it.m)) return false;
+    }
     for (const SynthModule* s : schedule.awake) {
         const Pair& f = s->u.strip.follower;
         if (!(f.l > kAwakeBound || f.r > kAwakeBound)) return false;
@@ -330,6 +345,8 @@ bool runPossible(int n) {
         const SynthModule* m = it.m;
         const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
         if (st->notesChanged || !arpeggioQuiet(m, n)) return false;
+        // A control frame with notes queued starts or releases voices.
+        if (control && (m->u.inst.onCount > 0 || m->u.inst.offCount > 0)) return false;
         if (st->activeCount == 0) continue;
         if (m->inputCount < 2 || m->inputs[1]->kind != KindConstant) return false;
         for (int32_t j = 0; j < st->activeCount; ++j) {
@@ -337,6 +354,10 @@ bool runPossible(int n) {
             VoicePlan& p = it.instrument->voices[st->activeList[j]];
             if (p.stamp != v.startStamp || p.root != v.instance) buildVoicePlan(p, v);
             if (!p.usable) return false;
+            if (control) {
+                for (const SynthModule* s : p.steps)
+                    if (!initialised(s)) return false;
+            }
             draws |= !p.draws.empty();
         }
     }
@@ -352,9 +373,10 @@ bool runPossible(int n) {
     return true;
 }
 
-void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone) {
+void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone, bool control) {
     for (size_t k = 0; k < p.steps.size(); ++k) {
         if (cone >= 0 && p.inCone[k] != cone) continue;
+        if (control && p.controls[k]) p.controls[k](p.steps[k]);
         p.kernels[k](p.steps[k], n);
         p.steps[k]->lastTick = lastTick;
     }
@@ -401,11 +423,15 @@ struct LastVoice {
     VoiceSlot* voice = nullptr;
 };
 
-void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, LastVoice* last) {
+// The protocol's pitch factor, recomputed on control frames from the transposition input.
+void updatePitchFactor(SynthModule* m) { m->u.inst.pitchFactor = pow2(m->inputs[1]->output * pair(128.0 / 12.0)); }
+
+void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool control, LastVoice* last) {
     SynthModule* m = it.m;
     InstrumentState* st = static_cast<InstrumentState*>(m->state);
     InstrumentPlan& plan = *it.instrument;
     instrumentRunHead(m, n);
+    if (control) updatePitchFactor(m);  // no notes queued: nothing else of the control part acts
     for (int32_t j = 0; j < st->activeCount; ++j) {
         int32_t slot = st->activeList[j];
         VoiceSlot& v = st->slots[slot];
@@ -414,9 +440,9 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, LastVoice
         if (conesDone) {
             // Its draws end with the voice: later frames have none to read.
             int32_t frames = plan.end[slot] < n ? plan.end[slot] + 1 : n;
-            runSteps(p, frames, lastTick, 0);
+            runSteps(p, frames, lastTick, 0, control);
         } else {
-            runSteps(p, n, lastTick, -1);
+            runSteps(p, n, lastTick, -1, control);
             plan.end[slot] = voiceEnd(v.instance, n);
         }
     }
@@ -438,10 +464,10 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, LastVoice
     m->lastTick = lastTick;
 }
 
-// Evaluates the next n frames (no control frame among them) into out; false, with nothing
-// changed, when the run cannot be taken.
-bool runScheduled(int n, float* out) {
-    if (!runPossible(n)) return false;
+// Evaluates the next n frames into out: a control frame alone (control) or frames up to the
+// next control frame; false, with nothing changed, when the run cannot be taken.
+bool runScheduled(int n, float* out, bool control) {
+    if (!runPossible(n, control)) return false;
     const uint32_t lastTick = synth.sampleClock + uint32_t(n) - 1;
     VoiceSlot* const voiceBefore = synth.currentVoice;
     bool draws = schedule.draws;
@@ -450,6 +476,7 @@ bool runScheduled(int n, float* out) {
         SynthModule* m = it.m;
         InstrumentState* st = static_cast<InstrumentState*>(m->state);
         if (st->activeCount == 0) continue;
+        if (control) updatePitchFactor(m);  // a constant transposition: the same as in the mix
         const Pair transpose = m->inputs[1]->output;
         for (int32_t j = 0; j < st->activeCount; ++j) {
             VoiceSlot& v = st->slots[st->activeList[j]];
@@ -468,16 +495,19 @@ bool runScheduled(int n, float* out) {
             for (int32_t j = 0; j < st->activeCount; ++j) {
                 int32_t slot = st->activeList[j];
                 synth.currentVoice = &st->slots[slot];
-                runSteps(it.instrument->voices[slot], n, lastTick, 1);
+                runSteps(it.instrument->voices[slot], n, lastTick, 1, control);
                 it.instrument->end[slot] = coneEnd(st->slots[slot].instance, n);
             }
         }
         layOutDraws(n);
     }
     LastVoice last;
+    // On a control frame a shared module's control part may read the voice evaluated last.
+    synth.currentVoice = voiceBefore;
     for (size_t i = 0; i < schedule.items.size(); ++i) {
         Item& it = schedule.items[i];
         if (it.type == ItemStep) {
+            if (control && it.control) it.control(it.m);
             it.kernel(it.m, n);
             it.m->lastTick = lastTick;
         } else if (it.type == ItemFill) {
@@ -485,8 +515,10 @@ bool runScheduled(int n, float* out) {
         } else {
             InstrumentState* st = static_cast<InstrumentState*>(it.m->state);
             LastVoice mine;
-            runInstrument(it, n, lastTick, draws && voiceDraws(*it.instrument, st), &mine);
+            VoiceSlot* const voiceNow = synth.currentVoice;
+            runInstrument(it, n, lastTick, draws && voiceDraws(*it.instrument, st), control, &mine);
             if (mine.voice && mine.frame >= last.frame) last = mine;
+            synth.currentVoice = mine.voice ? mine.voice : voiceNow;
         }
     }
     // The voice the protocol evaluated last.
@@ -506,16 +538,19 @@ bool runScheduled(int n, float* out) {
 void renderTickScheduled(float* out, int32_t n) {
     SynthModule* root = synth.modules[kRootWord];
     for (int32_t i = 0; i < n;) {
-        // By the protocol: the tick's first frame (events were just dispatched) and control frames.
-        evaluate(root);
-        out[2 * i] = float(root->output.l);
-        out[2 * i + 1] = float(root->output.r);
-        ++synth.sampleClock;
+        // A control frame alone, from the lists where no notes are queued; by the protocol
+        // otherwise, and on a tick's first frame that is no control frame.
+        if (!isControlFrame() || !runScheduled(1, out + 2 * i, true)) {
+            evaluate(root);
+            out[2 * i] = float(root->output.l);
+            out[2 * i + 1] = float(root->output.r);
+            ++synth.sampleClock;
+        }
         ++i;
         int32_t span = int32_t((1u - synth.sampleClock) & 15u);  // frames before the next control frame
         if (span > n - i) span = n - i;
         if (span == 0) continue;
-        if (!runScheduled(span, out + 2 * i)) {
+        if (!runScheduled(span, out + 2 * i, false)) {
             for (int32_t k = i; k < i + span; ++k) {
                 evaluate(root);
                 out[2 * k] = float(root->output.l);

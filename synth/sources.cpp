@@ -592,18 +592,22 @@ static void processSampleSelect(SynthModule* m) {
 
 // The trigger sequencer draws when its row wraps and the random hold until it holds a value:
 // neither has a run kernel, so the schedule leaves runs that evaluate them to the protocol.
-void registerSourceKinds(ProcessFn* process, InitFn*, RunFn* run) {
+void registerSourceKinds(ProcessFn* process, InitFn*, RunFn* run, ControlFn* control) {
     process[KindOscillator] = processControlled<oscillatorControl, oscillatorFrame<LiveIn>>;
+    control[KindOscillator] = oscillatorControl;
     run[KindOscillator] = oscillatorRun;
     process[KindLfo] = processControlled<lfoControl, lfoFrame<LiveIn>>;
+    control[KindLfo] = lfoControl;
     run[KindLfo] = runFramesWithActivity<lfoFrame<RunIn>>;
     process[KindEnvelope] = processControlled<envelopeControl, envelopeFrame<LiveIn>>;
+    control[KindEnvelope] = envelopeControl;
     run[KindEnvelope] = envelopeRun;
     process[KindNoise] = processLazy<noiseFrame<LiveIn>>;
     run[KindNoise] = runFrames<noiseFrame<RunIn>>;
     process[KindSampleSelect] = processSampleSelect;
     run[KindSampleSelect] = runFrames<sampleSelectFrame<RunIn>>;
     process[KindOneShotSampler] = processControlled<oneShotControl, oneShotFrame<LiveIn>>;
+    control[KindOneShotSampler] = oneShotControl;
     run[KindOneShotSampler] = runFrames<oneShotFrame<RunIn>>;
     process[KindSampleWavetable] = processLazy<wavetableFrame<LiveIn>>;
     run[KindSampleWavetable] = runFrames<wavetableFrame<RunIn>>;

@@ -64,6 +64,8 @@ using InitFn = void (*)(SynthModule*);
 // Evaluates a module over the first n frames of a run (frames between two control frames):
 // inputs from their modules' run buffers, outputs into its own (see schedule.cpp).
 using RunFn = void (*)(SynthModule*, int n);
+// A kind's control part: what it recomputes on control frames, before the frame itself.
+using ControlFn = void (*)(SynthModule*);
 constexpr int kRunFrames = 16;
 
 struct SubOscillator {
@@ -280,6 +282,7 @@ void controllerEvent(int channel, int value, int controller);
 ProcessFn kindProcess(int kind);
 InitFn kindInit(int kind);
 RunFn kindRun(int kind);  // null: the kind is evaluated frame by frame
+ControlFn kindControl(int kind);  // null: none
 // Kinds whose activity can change between two control frames (read per frame by ActivityGate).
 inline bool activityPerFrame(int kind) {
     return kind == KindEnvelope || kind == KindOscillator || kind == KindLfo ||
@@ -352,5 +355,5 @@ void runFramesWithActivity(SynthModule* m, int n) {
 
 // Registration of the kinds, one per source file.
 void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run);
-void registerSourceKinds(ProcessFn* process, InitFn* init, RunFn* run);
-void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run);
+void registerSourceKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn* control);
+void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn* control);
