@@ -122,6 +122,29 @@ template <class In> static void activityGateFrame(SynthModule* m, In in) {
 }
 
 
+// Runs of the arithmetic kinds: loops over whole input runs, the same operations per frame.
+template <Pair (*Op)(Pair, Pair)>
+static void binaryRun(SynthModule* m, int n) {
+    const Pair* a = m->inputs[0]->run;
+    const Pair* b = m->inputs[1]->run;
+    for (int f = 0; f < n; ++f) m->run[f] = Op(a[f], b[f]);
+    m->output = m->run[n - 1];
+}
+static Pair product(Pair a, Pair b) { return a * b; }
+static Pair total(Pair a, Pair b) { return a + b; }
+static Pair difference(Pair a, Pair b) { return a - b; }
+
+static void sumRun(SynthModule* m, int n) {
+    Pair s[kRunFrames];
+    for (int f = 0; f < n; ++f) s[f] = pair(0.0);
+    for (int i = m->inputCount - 1; i >= 0; --i) {
+        const Pair* x = m->inputs[i]->run;
+        for (int f = 0; f < n; ++f) s[f] += x[f];
+    }
+    for (int f = 0; f < n; ++f) m->run[f] = s[f];
+    m->output = s[n - 1];
+}
+
 // Sum evaluates and adds its inputs from the last to the first.
 static void processSum(SynthModule* m) {
     if (!beginEvaluation(m)) return;
@@ -378,19 +401,19 @@ void instrumentRunHead(SynthModule* m, int n) {
 
 void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run) {
     process[KindMultiply] = process[KindMultiply15] = processLazy<multiplyFrame<LiveIn>>;
-    run[KindMultiply] = run[KindMultiply15] = runFrames<multiplyFrame<RunIn>>;
+    run[KindMultiply] = run[KindMultiply15] = binaryRun<product>;
     process[KindChannelStrip] = processChannelStrip;
     run[KindChannelStrip] = runFrames<channelStripFrame<RunIn>>;  // only while awake
     process[KindSum] = process[KindSum21] = processSum;
-    run[KindSum] = run[KindSum21] = runFrames<sumFrame<RunIn>>;
+    run[KindSum] = run[KindSum21] = sumRun;
     process[KindInstrument] = processInstrument;  // the schedule runs its voices itself
     init[KindInstrument] = initInstrument;
     process[KindVoiceOutput] = processLazy<voiceOutputFrame<LiveIn>>;
     run[KindVoiceOutput] = runFramesWithActivity<voiceOutputFrame<RunIn>>;
     process[KindAdd] = processLazy<addFrame<LiveIn>>;
-    run[KindAdd] = runFrames<addFrame<RunIn>>;
+    run[KindAdd] = binaryRun<total>;
     process[KindSubtract] = processLazy<subtractFrame<LiveIn>>;
-    run[KindSubtract] = runFrames<subtractFrame<RunIn>>;
+    run[KindSubtract] = binaryRun<difference>;
     process[KindCrossfade] = processLazy<crossfadeFrame<LiveIn>>;
     run[KindCrossfade] = runFrames<crossfadeFrame<RunIn>>;
     process[KindActivityGate] = processLazy<activityGateFrame<LiveIn>>;

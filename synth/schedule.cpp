@@ -26,6 +26,7 @@ struct VoicePlan {
     const SynthModule* root = nullptr;
     bool usable = false;             // every module has a run kernel; no cycle, no other draws
     bool coneUsable = false;         // the root's activity reads no draw and no shared module
+    bool started = false;            // every oscillator and LFO has had its first control frame
     std::vector<SynthModule*> steps;
     std::vector<RunFn> kernels;
     std::vector<ControlFn> controls;
@@ -59,6 +60,8 @@ struct Schedule {
     std::vector<SynthModule*> watched;   // every strip the walk met, with its state then
     std::vector<uint8_t> watchedAwake;
     std::vector<SynthModule*> awake;     // those awake
+    std::vector<Item*> instruments;      // the instrument items
+    bool started = false;                // as VoicePlan::started, for the shared modules
     // Instruments whose voices evaluate a shared module first, with whether they had voices.
     std::vector<SynthModule*> ahead;
     std::vector<uint8_t> aheadVoices;
@@ -191,7 +194,12 @@ bool walkFromRoot(bool ahead) {
     schedule.draws = false;
     schedule.walkAhead = ahead;
     sharedStamp = ++walkStamp;
-    return walkShared(synth.modules[kRootWord]);
+    bool ok = walkShared(synth.modules[kRootWord]);
+    schedule.instruments.clear();
+    for (Item& it : schedule.items)
+        if (it.type == ItemInstrument) schedule.instruments.push_back(&it);
+    schedule.started = false;
+    return ok;
 }
 
 void buildSchedule() {
@@ -286,6 +294,7 @@ void buildVoicePlan(VoicePlan& p, const VoiceSlot& v) {
     p.steps.clear();
     p.kernels.clear();
     p.controls.clear();
+    p.started = false;
     p.draws.clear();
     ++walkStamp;
     p.usable = walkVoice(p, v.instance);
@@ -328,20 +337,29 @@ bool voiceDraws(const InstrumentPlan& p, const InstrumentState* st) {
 }
 
 // Everything a run needs, checked before any state changes.
+// Oscillators and LFOs draw in their first control frame: a control run waits until they have
+// had it (which never comes undone).
+template <class List, class Module>
+bool allStarted(bool& started, const List& list, Module module) {
+    if (!started) {
+        for (const auto& e : list)
+            if (!initialised(module(e))) return false;
+        started = true;
+    }
+    return true;
+}
+
 bool runPossible(int n, bool control) {
     if (!scheduleCurrent()) buildSchedule();
     if (!schedule.usable) return false;
-    if (control) {
-        for (const Item& it : schedule.items)
-            if (!initialised(it.m)) return false;
-    }
+    if (control && !allStarted(schedule.started, schedule.items, [](const Item& it) { return it.m; })) return false;
     for (const SynthModule* s : schedule.awake) {
         const Pair& f = s->u.strip.follower;
         if (!(f.l > kAwakeBound || f.r > kAwakeBound)) return false;
     }
     bool draws = schedule.draws;
-    for (Item& it : schedule.items) {
-        if (it.type != ItemInstrument) continue;
+    for (Item* item : schedule.instruments) {
+        Item& it = *item;
         const SynthModule* m = it.m;
         const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
         if (st->notesChanged || !arpeggioQuiet(m, n)) return false;
@@ -354,17 +372,14 @@ bool runPossible(int n, bool control) {
             VoicePlan& p = it.instrument->voices[st->activeList[j]];
             if (p.stamp != v.startStamp || p.root != v.instance) buildVoicePlan(p, v);
             if (!p.usable) return false;
-            if (control) {
-                for (const SynthModule* s : p.steps)
-                    if (!initialised(s)) return false;
-            }
+            if (control && !allStarted(p.started, p.steps, [](const SynthModule* s) { return s; })) return false;
             draws |= !p.draws.empty();
         }
     }
     if (!draws) return true;
     // Draws are laid out before the run, so voices with draws must know where they end.
-    for (Item& it : schedule.items) {
-        if (it.type != ItemInstrument) continue;
+    for (Item* item : schedule.instruments) {
+        Item& it = *item;
         const InstrumentState* st = static_cast<const InstrumentState*>(it.m->state);
         if (!voiceDraws(*it.instrument, st)) continue;
         for (int32_t j = 0; j < st->activeCount; ++j)
@@ -471,8 +486,8 @@ bool runScheduled(int n, float* out, bool control) {
     const uint32_t lastTick = synth.sampleClock + uint32_t(n) - 1;
     VoiceSlot* const voiceBefore = synth.currentVoice;
     bool draws = schedule.draws;
-    for (Item& it : schedule.items) {
-        if (it.type != ItemInstrument) continue;
+    for (Item* item : schedule.instruments) {
+        Item& it = *item;
         SynthModule* m = it.m;
         InstrumentState* st = static_cast<InstrumentState*>(m->state);
         if (st->activeCount == 0) continue;
@@ -488,8 +503,8 @@ bool runScheduled(int n, float* out, bool control) {
         draws |= voiceDraws(*it.instrument, st);
     }
     if (draws) {
-        for (Item& it : schedule.items) {
-            if (it.type != ItemInstrument) continue;
+        for (Item* item : schedule.instruments) {
+            Item& it = *item;
             InstrumentState* st = static_cast<InstrumentState*>(it.m->state);
             if (!voiceDraws(*it.instrument, st)) continue;
             for (int32_t j = 0; j < st->activeCount; ++j) {

@@ -252,6 +252,17 @@ static void envelopeControl(SynthModule* m) {
     m->u.env.gain = P & 0x80 ? pow2((in(m, 4) - pair(0.75)) * pair(128.0 / 6.0)) : in(m, 4);
 }
 
+// One decaying lane's frame: the level falls towards the sustain level sk, and there sustains.
+static inline void decayLane(EnvelopeState& e, int k, double sk, bool exponential) {
+    if (exponential) {
+        e.decayProduct[k] *= e.multiplier[k];
+        e.level[k] = sk + (1.0 - sk) * e.decayProduct[k];
+    } else {
+        e.level[k] = maxD(e.level[k] - e.step[k], sk);
+    }
+    if (e.level[k] <= sk + 1.0 / 65536.0) e.stage[k] = StageSustain;
+}
+
 // One frame on the state e (the module's, or a run's copy of it).
 template <class In>
 static inline void envelopeStep(EnvelopeState& e, bool exponential, const VoiceSlot* v, In in, Pair& output,
@@ -278,15 +289,7 @@ static inline void envelopeStep(EnvelopeState& e, bool exponential, const VoiceS
     } else {
         for (int k = 0; k < 2; ++k) {
             double sk = lane(s, k);
-            if (e.stage[k] == StageDecay) {
-                if (exponential) {
-                    e.decayProduct[k] *= e.multiplier[k];
-                    e.level[k] = sk + (1.0 - sk) * e.decayProduct[k];
-                } else {
-                    e.level[k] = maxD(e.level[k] - e.step[k], sk);
-                }
-                if (e.level[k] <= sk + 1.0 / 65536.0) e.stage[k] = StageSustain;
-            }
+            if (e.stage[k] == StageDecay) decayLane(e, k, sk, exponential);
         }
         for (int k = 0; k < 2; ++k) {
             if (e.stage[k] != StageAttack) continue;
@@ -313,8 +316,9 @@ template <class In> static void envelopeFrame(SynthModule* m, In in) {
 
 // In a run the trigger is 0 and the gate does not change, so two states last the whole run:
 // both lanes sustaining with the gate up (the level is the sustain input), or both releasing
-// (the level only falls). Their frames are envelopeStep's with the branches that cannot be taken
-// left out; every other state takes envelopeStep itself.
+// (the level only falls); a third, both decaying with the gate up, lasts until a lane reaches
+// its sustain level. Their frames are envelopeStep's with the branches that cannot be taken left
+// out; every other state, and the frames after a decay ends, take envelopeStep itself.
 static bool envelopeHolds(const EnvelopeState& e, const VoiceSlot* v, int stage, bool gateLow) {
     return v->trigger.l < 0.5 && v->trigger.r < 0.5 && (v->gate.l < 0.5) == gateLow &&
            (v->gate.r < 0.5) == gateLow && e.stage[0] == stage && e.stage[1] == stage;
@@ -349,7 +353,16 @@ static void envelopeRun(SynthModule* m, int n) {
         e.level[0] = l0;
         e.level[1] = l1;
     } else {
-        for (int f = 0; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
+        int f = 0;
+        if (envelopeHolds(e, v, StageDecay, false)) {
+            const Pair* sustain = m->inputs[2]->run;
+            for (; f < n && e.stage[0] == StageDecay && e.stage[1] == StageDecay; ++f) {
+                for (int k = 0; k < 2; ++k) decayLane(e, k, maxD(lane(sustain[f], k), 0.0), exponential);
+                m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 ? 1.0 : 0.0, e.level[1] > 1.0 / 65536.0 ? 1.0 : 0.0};
+                m->run[f] = {gl * e.level[0], gr * e.level[1]};
+            }
+        }
+        for (; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
     }
     m->u.env = e;
     m->output = m->run[n - 1];
