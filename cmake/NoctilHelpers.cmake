@@ -1,6 +1,7 @@
 # Shared build helpers.
 
-# Add a subdirectory only once it has a CMakeLists.txt, so subsystems can land one at a time.
+# Adds a folder of the tree with its build folder at the same path (folders without a
+# CMakeLists.txt, such as shader or asset folders, are skipped).
 function(noctil_subdirectory dir)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})

@@ -163,10 +163,6 @@ bool buildProgram(ProgramSet* set, int32_t row) {
     const ProgramRow& r = kProgramTable[row];
     const char* vertex = kShaderSources[r.vertexSource];
     const char* fragment = kShaderSources[r.fragmentSource];
-    if (!vertex || !fragment) {
-        set->programs[r.slot] = -1;  // not written yet: no placeholder
-        return true;
-    }
     GpuDevice* device = set->device;
     arrayAppend(device->programs, ShaderProgram{});
     int32_t index = device->programs.count - 1;

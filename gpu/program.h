@@ -9,7 +9,7 @@
 // ---- sources and programs -------------------------------------------------------------------
 
 constexpr int kShaderSourceCount = 31;
-// The embedded GLSL texts, each beginning with "#version 330"; null for a source not written yet.
+// The embedded GLSL texts, each beginning with "#version 330" (the build fails without all 31).
 extern const char* const kShaderSources[kShaderSourceCount];
 
 struct ProgramRow {
@@ -51,7 +51,7 @@ enum class ProgramId : int32_t {
 };
 static_assert(static_cast<int32_t>(ProgramId::MomentsSway) + 1 == kProgramCount);
 
-// The show's programs: slot i holds a device program index, or -1 while its sources are missing.
+// The show's programs: slot i holds a device program index (-1 before the build).
 struct ProgramSet {
     GpuDevice* device;
     int32_t programs[kProgramCount];
@@ -63,8 +63,7 @@ inline int32_t program(const ProgramSet& set, ProgramId id) {
 }
 
 // False for a row >= 26 (nothing happens). Otherwise appends a program to the device table,
-// stores its index in the slot, compiles and links it, and returns true. A row whose sources
-// are not written yet creates no GL program; its slot holds -1 and it still returns true.
+// stores its index in the slot, compiles and links it, and returns true.
 bool buildProgram(ProgramSet* set, int32_t row);
 // Deletes the entry's program and shaders, compiles the given sources (null leaves 0), links,
 // stores the three names and looks up the location of every uniform the sources declare.

@@ -160,13 +160,6 @@ int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown) {
     return s < 1 ? 1 : s;
 }
 
-int32_t generatedTextureSize(int32_t recipe, int32_t qualityUp, int32_t qualityDown) {
-    if (recipe == 0) return 256;
-    if (recipe == 5) return scaledSize(128, qualityUp, qualityDown);
-    if (recipe == 12) return scaledSize(1024, qualityUp, qualityDown);
-    return scaledSize(512, qualityUp, qualityDown);
-}
-
 void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
                    uint8_t* rgba) {
     int32_t texels = image.width * image.height;

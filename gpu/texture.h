@@ -72,8 +72,6 @@ void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float
 
 // max(1, n * up / down) in integer arithmetic.
 int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown);
-// Side of the square images of recipe 0..15 at a quality.
-int32_t generatedTextureSize(int32_t recipe, int32_t qualityUp, int32_t qualityDown);
 
 // Channels [offset, offset + count) of every texel as 8-bit RGBA, row by row: floor(saturate(s)
 // * 255) per present channel, 0 for the missing ones (so fewer than four channels give alpha 0).

@@ -32,14 +32,11 @@ Show* constructShow(GpuDevice* device) {
     Show* show = new (heapAllocateZeroed(1, sizeof(Show))) Show();
     show->device = device;
     show->drawQueue = nullptr;
-    show->meshPoolOwner.device = device;
-    createMeshPool(show->meshPoolOwner.pool);
+    createMeshPool(show->meshPool);
     show->programs.device = device;
     for (int32_t& p : show->programs.programs) p = -1;
-    show->textureDevice = device;
     arrayCreate(show->shots, kShotCount);
     show->currentShot = nullptr;
-    show->reserved = 0;
     show->particleReplay = ParticleReplay{};
     for (Scene*& s : show->scenes) s = nullptr;
     return show;
@@ -65,7 +62,7 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
 
     // 5. Meshes: 39 ticks.
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
-        buildMeshSlot(device, show->meshPoolOwner.pool, slot, gMeshSlots[slot]);
+        buildMeshSlot(device, show->meshPool, slot, gMeshSlots[slot]);
         tickContent(nullptr);
     }
     times.meshes = secondsSince(phase);
@@ -73,7 +70,7 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
 
     // 6. Texture sets: 16 ticks.
     for (int32_t set = 0; set < kTextureSetCount; ++set) {
-        buildTextureSet(show->textureDevice, set, config->qualityUp, config->qualityDown);
+        buildTextureSet(device, set, config->qualityUp, config->qualityDown);
         tickContent(nullptr);
     }
     times.textures = secondsSince(phase);
@@ -154,7 +151,7 @@ void destroyShow(Show* show) {
     arrayRelease(vol.blur.material.uniforms);
     for (BlurChain& chain : show->shadowMaps.blur) arrayRelease(chain.material.uniforms);
     arrayRelease(show->shots);
-    releaseMeshPool(show->meshPoolOwner.pool);
+    releaseMeshPool(show->meshPool);
     // The show owns its scenes and draw queue: free them with it, so a run that ends (or a
     // test that runs the main sequence in process) leaves nothing behind. GPU objects go with
     // the device.

@@ -18,22 +18,15 @@
 
 struct Scene;
 
-struct MeshPoolOwner {
-    GpuDevice* device;
-    MeshPool pool;  // the 32 scratch meshes every object builder uses
-};
-
 struct Show {
     GpuDevice* device;
     DrawQueue* drawQueue;
-    MeshPoolOwner meshPoolOwner;
+    MeshPool meshPool;  // the 32 scratch meshes every object builder uses
     ProgramSet programs;
-    GpuDevice* textureDevice;
     int32_t renderWidth, renderHeight;
     Array<Shot> shots;
     CameraState camera;  // of the current frame
     Shot* currentShot;
-    int32_t reserved;
     int32_t mainColour, mainDepth, mainFramebuffer;
     int32_t spareColourA, spareDepthA, spareColourB, spareDepthB;
     int32_t spareFramebufferA, spareFramebufferB;

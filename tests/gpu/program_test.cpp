@@ -1,4 +1,5 @@
 // The program table build, rebuild, compile, the embedded sources and the embedding tool.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     void write(const char* name, const std::string& text) { std::ofstream(dir / name) << text; }
+    // A plain source for every index 0..30 not listed in taken (the tool wants all 31).
+    void writeOtherSources(const std::vector<int>& taken) {
+        for (int i = 0; i < kShaderSourceCount; ++i) {
+            if (std::find(taken.begin(), taken.end(), i) != taken.end()) continue;
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d_s.glsl", i);
+            write(name, "#version 330\nvoid main() {}\n");
+        }
+    }
+    std::string errors() const {
+        std::ifstream in(dir / "err.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     // Exit status of the tool; the output text in *out.
     int run(std::string* out = nullptr) {
         std::string cmd = std::string(NOCTIL_SHADER_EMBED) + " " + dir.string() + " " +
@@ -160,12 +176,13 @@ TEST_F(ShaderEmbedTest, InlinesPiecesOncePerSource) {
     write("p.glsl", "#include \"q.glsl\"\nfloat p() { return q(); }\n");
     write("q.glsl", "float q() { return 1.0; }\n");
     write("30_last.glsl", "#version 330\r\nvoid main() { \"\\x\"; }\n");
+    writeOtherSources({0, 1, 30});
     std::string out;
     ASSERT_EQ(run(&out), 0);
     EXPECT_EQ(occurrences(out, "float q() { return 1.0; }\\n"), 2);  // once in each of 0 and 1
     EXPECT_EQ(occurrences(out, "float p()"), 1);
     EXPECT_EQ(occurrences(out, "#include \\\""), 0);  // no include left in the texts
-    EXPECT_EQ(occurrences(out, "    nullptr,"), 28);
+    EXPECT_EQ(occurrences(out, "    nullptr,"), 0);
     EXPECT_EQ(occurrences(out, "kSource30,"), 1);
     EXPECT_EQ(occurrences(out, "\\\"\\\\x\\\""), 1);  // quotes and backslashes escaped
     // The piece comes where its include line was, before the rest of the source.
@@ -174,26 +191,32 @@ TEST_F(ShaderEmbedTest, InlinesPiecesOncePerSource) {
 }
 
 TEST_F(ShaderEmbedTest, RejectsBrokenInput) {
+    // Every case has the other sources in place, so each fails for its own reason.
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> files;
+        std::vector<int> taken;  // indices the case writes itself or leaves out
+        const char* error;       // what the tool says
     } cases[] = {
-        {"no #version", {{"03_x.glsl", "void main() {}\n"}}},
-        {"missing piece", {{"03_x.glsl", "#version 330\n#include \"nothere.glsl\"\n"}}},
+        {"no #version", {{"03_x.glsl", "void main() {}\n"}}, {3}, "must begin"},
+        {"missing piece", {{"03_x.glsl", "#version 330\n#include \"nothere.glsl\"\n"}}, {3}, "nothere"},
         {"cycle", {{"03_x.glsl", "#version 330\n#include \"p.glsl\"\n"},
                    {"p.glsl", "#include \"q.glsl\"\n"},
-                   {"q.glsl", "#include \"p.glsl\"\n"}}},
+                   {"q.glsl", "#include \"p.glsl\"\n"}}, {3}, "p.glsl"},
         {"piece with #version", {{"03_x.glsl", "#version 330\n#include \"p.glsl\"\n"},
-                                 {"p.glsl", "#version 330\n"}}},
-        {"two files for one source", {{"04_a.glsl", "#version 330\n"}, {"04_b.glsl", "#version 330\n"}}},
-        {"index above 30", {{"31_x.glsl", "#version 330\n"}}},
+                                 {"p.glsl", "#version 330\n"}}, {3}, "p.glsl"},
+        {"two files for one source", {{"04_a.glsl", "#version 330\n"}, {"04_b.glsl", "#version 330\n"}}, {4}, "two files"},
+        {"index above 30", {{"31_x.glsl", "#version 330\n"}}, {}, "above 30"},
+        {"a source missing", {}, {7}, "no file for source 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const auto& [name, text] : c.files) write(name, text);
+        writeOtherSources(c.taken);
         EXPECT_NE(run(), 0);
+        EXPECT_NE(errors().find(c.error), std::string::npos) << errors();
     }
 }
 #endif

@@ -41,18 +41,9 @@ TEST(TextureFormatTable, MatchesTheSixteenRows) {
     }
 }
 
-TEST(GeneratedTextureSize, ScalesWithQualityExceptRecipeZero) {
-    struct Case {
-        int recipe, up, down, size;
-    } cases[] = {
-        {0, 1, 2, 256},  {0, 2, 1, 256},   {1, 1, 2, 256},  {4, 1, 1, 512},   {6, 2, 1, 1024},
-        {5, 1, 2, 64},   {5, 2, 1, 256},   {5, 1, 1, 128},  {12, 1, 2, 512},  {12, 2, 1, 2048},
-        {15, 1, 2, 256}, {11, 2, 1, 1024}, {13, 1, 1, 512},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.recipe);
-        EXPECT_EQ(generatedTextureSize(c.recipe, c.up, c.down), c.size);
-    }
+TEST(ScaledSize, NeverBelowOneAndInIntegers) {
+    EXPECT_EQ(scaledSize(512, 2, 1), 1024);
+    EXPECT_EQ(scaledSize(512, 1, 2), 256);
     EXPECT_EQ(scaledSize(1, 1, 2), 1);  // never below one
     EXPECT_EQ(scaledSize(3, 1, 2), 1);  // integer division
 }
