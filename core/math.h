@@ -1,6 +1,7 @@
 // Single-precision math in the style of shader built-ins: scalar helpers, vectors, rotation
 // quaternions, column-major 4x4 matrices and rigid transforms. Header-only so the texel and
-// mesh loops inline everything. All angles are radians.
+// mesh loops inline everything. All angles are radians. sin, cos, tan, atan2 and pow are core's
+// own (core/transcendental.h), so both builds compute the same bits.
 //
 // Layouts are fixed (uploaded to the GPU as is): Vec2/3/4 and Quat are plain floats in x, y, z, w
 // order; a Mat4 is 16 floats, column-major, element (row r, column j) at m[4 * j + r], column 3
@@ -10,18 +11,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/transcendental.h"
+
 // ---- scalars --------------------------------------------------------------------------------
 
 constexpr float kPi = 3.14159265358979f;
 
 // acos through atan2, so values near +-1 keep their precision.
-inline float arccos(float x) { return std::atan2(std::sqrt(1.0f - x * x), x); }
-
-// x^y as 2^(y log2 x); 0 for x = 0 whatever y is (meant for x >= 0).
-inline float power(float x, float y) {
-    if (x == 0.0f) return 0.0f;
-    return std::exp2(y * std::log2(x));
-}
+inline float arccos(float x) { return arctan2(std::sqrt(1.0f - x * x), x); }
 
 // Remainder of x / y truncated towards zero: the result has the sign of x.
 inline float modulo(float x, float y) { return std::fmod(x, y); }
@@ -176,8 +173,8 @@ inline Quat quat(Vec4 v) { return {v.x, v.y, v.z, v.w}; }
 
 // The axis is taken as given (not normalised).
 inline Quat quatFromAxisAngle(float angle, float ax, float ay, float az) {
-    float sa = std::sin(angle * 0.5f);
-    return {ax * sa, ay * sa, az * sa, std::cos(angle * 0.5f)};
+    float sa = sine(angle * 0.5f);
+    return {ax * sa, ay * sa, az * sa, cosine(angle * 0.5f)};
 }
 
 // Hamilton product p (x) q: rotating by the result applies q first.
@@ -216,7 +213,7 @@ inline Quat slerp(Quat a, Quat b, float t) {
     if (d >= 0.999f) return a * (1.0f - t) + b * t;
     float theta = arccos(d);
     float s = std::sqrt(1.0f - d * d);
-    return (a * std::sin((1.0f - t) * theta) + b * std::sin(t * theta)) / s;
+    return (a * sine((1.0f - t) * theta) + b * sine(t * theta)) / s;
 }
 
 // ---- matrices -------------------------------------------------------------------------------
@@ -248,7 +245,7 @@ inline Mat4 mat4Scaling(float sx, float sy, float sz) {
 // Right-handed rotation about an axis (normalised here).
 inline Mat4 mat4Rotation(float angle, Vec3 axis) {
     Vec3 a = normalize(axis);
-    float ca = std::cos(angle), sa = std::sin(angle), k = 1.0f - ca;
+    float ca = cosine(angle), sa = sine(angle), k = 1.0f - ca;
     float x = a.x, y = a.y, z = a.z;
     return {{ca + k * x * x, k * x * y + sa * z, k * x * z - sa * y, 0.0f,  //
              k * x * y - sa * z, ca + k * y * y, k * y * z + sa * x, 0.0f,  //
@@ -414,7 +411,7 @@ inline Mat4 mat4Frustum(float left, float right, float bottom, float top, float 
 }
 
 inline Mat4 mat4Perspective(float fovY, float aspect, float nearZ, float farZ) {
-    float e = std::tan(fovY * 0.5f) * nearZ;
+    float e = tangent(fovY * 0.5f) * nearZ;
     return mat4Frustum(-e * aspect, e * aspect, -e, e, nearZ, farZ);
 }
 

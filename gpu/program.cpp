@@ -367,7 +367,7 @@ UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* l
         const Light& light = lights[i];
         appendUniform(list, uniformVec4(kLightPositionNames[i], vec4(light.placement.translation, 1.0f)));
         appendUniform(list, uniformVec3(kLightColourNames[i], light.colour));
-        appendUniform(list, uniformFloat(kLightConeNames[i], std::cos(light.coneAngle * 0.5f)));
+        appendUniform(list, uniformFloat(kLightConeNames[i], cosine(light.coneAngle * 0.5f)));
         appendUniform(list, uniformInt(kLightKindNames[i], light.kind));
         if (!lightIsOn(light)) continue;
         if (lightCameras)

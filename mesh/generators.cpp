@@ -25,18 +25,18 @@ float sweepRadius(const SweepShape& shape, float t) {
 Vec3 cylinderPath(float t, const void*) { return {0.0f, t, 0.0f}; }
 float cylinderRadius(float, const void*) { return 1.0f; }
 
-Vec3 spherePath(float t, const void*) { return {0.0f, std::sin((t - 0.5f) * kPi), 0.0f}; }
-float sphereRadius(float t, const void*) { return std::cos((t - 0.5f) * kPi) + 0.000001f; }
+Vec3 spherePath(float t, const void*) { return {0.0f, sine((t - 0.5f) * kPi), 0.0f}; }
+float sphereRadius(float t, const void*) { return cosine((t - 0.5f) * kPi) + 0.000001f; }
 
 Vec3 barrelPath(float t, const void*) {
     if (t <= 0.25f) return {0.0f, -0.5f, 0.0f};
     if (t >= 0.75f) return {0.0f, 0.5f, 0.0f};
-    return {0.0f, -0.5f * std::cos((2.0f * t - 0.5f) * kPi), 0.0f};
+    return {0.0f, -0.5f * cosine((2.0f * t - 0.5f) * kPi), 0.0f};
 }
 float barrelRadius(float t, const void*) {
     if (t <= 0.25f) return 3.2f * t + 0.0001f;
     if (t >= 0.75f) return 3.2f * (1.0f - t) + 0.0001f;
-    return 0.8f + 0.2f * power(std::sin((2.0f * t - 0.5f) * kPi), 0.7f);
+    return 0.8f + 0.2f * power(sine((2.0f * t - 0.5f) * kPi), 0.7f);
 }
 
 // Unit-cube corners face by face: x=0, x=1, y=0, y=1, z=0, z=1. The first eight are also the
@@ -109,7 +109,7 @@ Mesh& buildSweep(Mesh& mesh, const SweepShape& shape, int32_t segments, int32_t 
                 // The facet's own edge vertex sits a sliver further on.
                 const float u = c == 0 ? u0 : u0 + 0.0001f;
                 const float angle = 2.0f * kPi * u;
-                Vec3 p = x * (radius * std::cos(angle)) + z * (radius * std::sin(angle)) + centre;
+                Vec3 p = x * (radius * cosine(angle)) + z * (radius * sine(angle)) + centre;
                 appendVertex(mesh, plainVertex(p, {1.0f - u, t}));
             }
         }

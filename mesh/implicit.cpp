@@ -229,7 +229,7 @@ float figureDistance(float x, float y, float z) {
             d = closest;
             continue;
         }
-        const float w = 0.25f + 0.75f * std::sin(2.0f * kPi * (power(t, seg.p1) - 0.25f));
+        const float w = 0.25f + 0.75f * sine(2.0f * kPi * (power(t, seg.p1) - 0.25f));
         s = s - r * (1.0f + seg.p2 * w);
         d = minf(d, minf(minf(f, e), s));
     }

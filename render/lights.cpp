@@ -30,7 +30,7 @@ LightSet& setLights(LightSet& lightSet, const RigidTransform placements[kLightCo
         light.coneAngle = coneAngles[i];
         light.kind = kinds[i];
         if (lightIsOn(light))
-            light.colour = light.colour * (2.0f / (1.0f - std::cos(light.coneAngle * 0.5f)));
+            light.colour = light.colour * (2.0f / (1.0f - cosine(light.coneAngle * 0.5f)));
     }
     return lightSet;
 }

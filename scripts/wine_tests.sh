@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs the Windows build under Wine on a virtual X display: every test .exe, then noctil.exe's
-# end-to-end check. Prints one result line per executable for scripts/test.sh to count:
+# Runs the Windows build under Wine on a virtual X display: every test .exe, noctil.exe's
+# end-to-end check, then the content hashes of noctil-render.exe against the Linux build's.
+# Prints one result line per executable for scripts/test.sh to count:
 #   RESULT <name> <passed> <failed>
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,17 @@ if bash tests/e2e/setup_decline.sh wine "$build/shell/noctil.exe"; then
 else
     status=1
     echo "RESULT noctil.exe_setup_decline 0 1"
+fi
+# The Linux build beside this one (scripts/build.sh builds it first) must generate the same
+# content, all three qualities.
+if bash tests/e2e/same_content.sh build/tools/render/noctil-render \
+        "$build/tools/render/noctil-render.exe" >"$build/same_content.log" 2>&1; then
+    echo "RESULT same_content_linux_windows 1 0"
+else
+    status=1
+    echo "---- same content on Linux and Windows, log $build/same_content.log"
+    tail -60 "$build/same_content.log"
+    echo "RESULT same_content_linux_windows 0 1"
 fi
 wineserver -k 2>/dev/null
 exit $status

@@ -224,14 +224,14 @@ void recipe12Texel(const TexelContext& c, float* out) {
     const float U = 0.5f * c.u;
     const float V = recipe12V(c.v);
     const float fl = flute(24.0f * U);
-    const float wave = (saturate(std::sin((V + U) * 188.49556f) + 1.0f) + 1.0f) * 0.5f;
+    const float wave = (saturate(sine((V + U) * 188.49556f) + 1.0f) + 1.0f) * 0.5f;
     const float ring =
         saturate(std::fabs(2.0f * fract(4.0f * linstep(0.05f, 0.07f, V)) - 1.0f) * 1.1515151f);
     const float band = lerpf(0.5f, wave, smoothstep(0.51f, 0.49f, ring));
     const float base =
         smoothstep(0.025f, 0.026f, V) *
             smoothstep(0.037f, 0.036f,
-                       std::sin(((U + U) * kPi * 24.0f) * 0.5f) * 0.003f + V) +
+                       sine(((U + U) * kPi * 24.0f) * 0.5f) * 0.003f + V) +
         band;
     const float coarse = noise2D({30.0f * U, 15.0f * V}, 10.0f);
     const float fine = noise2D({80.0f * U, 60.0f * V}, 40.0f);
@@ -306,7 +306,7 @@ void recipe15Texel(const TexelContext& c, float* out) {
     const Vec2 uv = uvOf(c);
     const Vec2 d = uv * 2.0f - vec2(1.0f);
     const float r = length(d);
-    const float A = (std::atan2(d.x, d.y) + kPi) * 12.0f * 0.31830987f;
+    const float A = (arctan2(d.x, d.y) + kPi) * 12.0f * 0.31830987f;
     const float T = linstep(0.83f, 1.0f, r);
     const float S = starEmblem(d * 0.6f);
     const float outline = smoothstep(0.005f, 0.003f, std::fabs(S));

@@ -356,7 +356,7 @@ void buildSteppedPlatform(Mesh& output, MeshPool& pool) {
     for (int32_t i = 0; i < 26; ++i) {
         const float angle = 2.0f * kPi * float(i) / 26.0f;
         appendTransformedMesh(output, post,
-                              T(6.5f * std::cos(angle), 1.28f, 6.5f * std::sin(angle)) * RY(-angle));
+                              T(6.5f * cosine(angle), 1.28f, 6.5f * sine(angle)) * RY(-angle));
     }
     computeTangents(output);
 }

@@ -51,11 +51,11 @@ void buildArcadeBay(Mesh& pier, const ArcadeParameters& a) {
     float rise = 0.0f;
     for (int32_t r = 1; r <= a.steps; ++r) {
         const float theta = float(r) * (kPi / 2.0f) / float(a.steps);
-        const float wr = lerpf(a.wn, a.Z, 1.0f - std::cos(theta));
+        const float wr = lerpf(a.wn, a.Z, 1.0f - cosine(theta));
         extrudeQuad(pier, kFaceY1);
         transformQuad(pier, kFaceY1,
-                      T(0.0f, (std::sin(theta) - rise) * h.f, 0.0f) * S(1.0f, 1.0f, wr / previous));
-        rise = std::sin(theta);
+                      T(0.0f, (sine(theta) - rise) * h.f, 0.0f) * S(1.0f, 1.0f, wr / previous));
+        rise = sine(theta);
         previous = wr;
     }
     extrudeQuad(pier, kFaceY1);

@@ -110,7 +110,7 @@ void buildPlantRing(Mesh& output, MeshPool& pool) {
         clearMesh(m);
         buildRandomPlant(m, w, rng);
         appendTransformedMesh(output, m,
-                              T(4.25f * std::cos(a), 0.0f, 4.25f * std::sin(a)) * RY(kPi / 2.0f - a));
+                              T(4.25f * cosine(a), 0.0f, 4.25f * sine(a)) * RY(kPi / 2.0f - a));
     }
     scaleMesh(output, 0.16f);
     finishBoxMapped(output, 0.5f);

@@ -108,7 +108,7 @@ int32_t risingCityFlyers(int32_t t, RigidTransform placements[kRisingFlyersMany]
             z = 200.0f;
         }
         angle += phase;
-        placements[i] = {{std::sin(angle) * 100.0f + x, h, std::cos(angle) * 100.0f + z},
+        placements[i] = {{sine(angle) * 100.0f + x, h, cosine(angle) * 100.0f + z},
                          quatFromAxisAngle(angle - kPi / 2.0f, 0.0f, 1.0f, 0.0f)};
     }
     return count;

@@ -76,7 +76,7 @@ float surfaceRainRadius(int32_t t) { return 10.0f * linstep(0.0f, 1000.0f, stati
 RigidTransform surfaceFloat(int32_t t) {
     const float x = static_cast<float>(t);
     return placed({0.0f, 0.0f, 0.0f},
-                  aboutX(0.021f * std::sin(0.001f * x)) * aboutZ(0.05f * std::sin(0.0007f * x)));
+                  aboutX(0.021f * sine(0.001f * x)) * aboutZ(0.05f * sine(0.0007f * x)));
 }
 
 RigidTransform surfacePole(int32_t t) {
@@ -90,7 +90,7 @@ RigidTransform surfaceGroup(int32_t t) {
     const float x = static_cast<float>(t);
     const Vec2 xz = evaluateVec2(staticSpline(SplineId::SurfaceGroupPath), x);
     const Quat rotation =
-        t < 21700 ? aboutY(0.05f * std::sin(0.001f * x)) * aboutX(0.05f * std::sin(0.0021f * x))
+        t < 21700 ? aboutY(0.05f * sine(0.001f * x)) * aboutX(0.05f * sine(0.0021f * x))
                   : aboutY(-1.2f * linstep(30000.0f, 51400.0f, x));
     return placed({xz.x, scalarAt(SplineId::SurfaceGroupHeight, t), xz.y}, rotation);
 }
