@@ -6,8 +6,8 @@ set -u
 render=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
-a=$(env -u DISPLAY "$render" --content-hash --quality low) || fail "first run exited $?"
-b=$(env -u DISPLAY "$render" --content-hash --quality low) || fail "second run exited $?"
+a=$(env -u DISPLAY "$render" --content-hash --quiet --quality low) || fail "first run exited $?"
+b=$(env -u DISPLAY "$render" --content-hash --quiet --quality low) || fail "second run exited $?"
 echo "$a"
 [ "$a" = "$b" ] || { diff <(echo "$a") <(echo "$b"); fail "two runs differ"; }
 meshes=$(grep -cE '^mesh [0-9]+ [0-9a-f]{8} [0-9]+ [0-9]+ .' <<<"$a")

@@ -11,9 +11,9 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-env -u DISPLAY "$linux" --content-hash "${quality[@]}" >"$dir/linux.txt" ||
+env -u DISPLAY "$linux" --content-hash --quiet "${quality[@]}" >"$dir/linux.txt" ||
     fail "Linux noctil-render --content-hash exited $?"
-wine "$windows" --content-hash "${quality[@]}" >"$dir/windows.crlf" ||
+wine "$windows" --content-hash --quiet "${quality[@]}" >"$dir/windows.crlf" ||
     fail "Windows noctil-render --content-hash exited $?"
 tr -d '\r' <"$dir/windows.crlf" >"$dir/windows.txt"
 
