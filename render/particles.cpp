@@ -45,17 +45,16 @@ ParticleSystem& resetParticles(ParticleSystem& system) {
 }
 
 int32_t simulate(ParticleSystem& system, int32_t t) {
-    // 1. The scene time jumped back (a new shot): follow it without a step.
+    // The scene time jumped back (a new shot): follow it without a step.
     if (t + 2 * system.step < system.lastTime) {
         system.lastTime = t;
         return 0;
     }
-    // 2. What every step of this call shares; the first call's steps all initialise.
+    // What every step of this call shares; the first call's steps all initialise.
     const float firstStep = system.initialised ? 0.0f : 1.0f;
-    // 3. Never catch up more than 256 ms.
+    // Never catch up more than 256 ms.
     int32_t b = system.lastTime;
     if (b + kParticleCatchUpMs < t) b = t;
-    // 4.
     const RenderTarget target0 = {system.framebuffer[0], 0, 0, system.width, system.rows};
     const RenderTarget target1 = {system.framebuffer[1], 0, 0, system.width, system.rows};
     int32_t steps = 0;
@@ -80,7 +79,6 @@ int32_t simulate(ParticleSystem& system, int32_t t) {
         b += system.step;
         ++steps;
     }
-    // 5.
     system.lastTime = b;
     return steps;
 }

@@ -58,8 +58,8 @@ struct ParticleSystem {
 };
 
 // Width 512, rows (capacity + 511) / 512, the two state textures and their framebuffers, the
-// given programs (by default the drifting motes'; scene 1 has bubbles), rise 0.001, step 16, lastTime 0; replay is where the frame driver
-// asks for fresh starts (may be null).
+// given programs (by default the drifting motes'; scene 1 has bubbles), rise 0.001, step 16,
+// lastTime 0; replay is where the frame driver asks for fresh starts (may be null).
 ParticleSystem& initParticles(ParticleSystem& system, int32_t capacity, GpuDevice* device,
                               const GpuMesh& quad, const ProgramSet& programs,
                               const ParticleReplay* replay,

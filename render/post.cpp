@@ -171,15 +171,15 @@ PostChain& initPostChain(PostChain& post, GpuDevice* device, const GpuMesh& quad
 
 void runPostChain(PostChain& post, int32_t timeMs, int32_t sceneColour, Vec3 bloomWeight,
                   Vec3 tintH, Vec3 tintV, Vec3 streakWeight, Vec3 lift, Vec3 gamma, Vec3 gain) {
-    // 1. Bloom at half size from the full-size scene (linear filtering does the reduction).
+    // Bloom at half size from the full-size scene (linear filtering does the reduction).
     blurIterations(post.bloom, sceneColour, 4, 4);
 
-    // 2. Streaks, one texel of the half-size targets per step.
+    // Streaks, one texel of the half-size targets per step.
     StreakPass& s = post.streaks;
     streakDirection(s, sceneColour, {1.0f / static_cast<float>(s.width), 0.0f}, tintH, kStreakPairH);
     streakDirection(s, sceneColour, {0.0f, 1.0f / static_cast<float>(s.height)}, tintV, kStreakPairV);
 
-    // 3. Composite.
+    // Composite.
     CompositePass& c = post.composite;
     {
         Material& m = resetScreenMaterial(c.material);
@@ -202,7 +202,7 @@ void runPostChain(PostChain& post, int32_t timeMs, int32_t sceneColour, Vec3 blo
                  c.quad);
     }
 
-    // 4. Antialias and dither.
+    // Antialias and dither.
     AntialiasPass& a = post.antialias;
     {
         Material& m = resetScreenMaterial(a.material);
@@ -215,7 +215,7 @@ void runPostChain(PostChain& post, int32_t timeMs, int32_t sceneColour, Vec3 blo
                  a.quad);
     }
 
-    // 5. Stretched over the window.
+    // Stretched over the window.
     Material& m = resetScreenMaterial(post.copy);
     appendUniform(m.uniforms, uniformTexture("s_", a.texture));
     drawMesh(post.device, m, framebufferTarget(-1, post.windowWidth, post.windowHeight),

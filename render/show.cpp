@@ -47,7 +47,6 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     ContentBuildTimes& times = contentBuildTimes();
     Clock::time_point phase = Clock::now();
 
-    // 1-3.
     show->config = *config;
     const int32_t w = config->renderWidth, h = config->renderHeight;
     show->renderWidth = w;
@@ -55,12 +54,12 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     show->drawQueue = createDrawQueue(device);
     buildStaticSplines();
 
-    // 4. Programs: 26 ticks, each handing the set to the bar (slot 0 draws it).
+    // Programs: 26 ticks, each handing the set to the bar (the loading-bar program draws it).
     for (int32_t row = 0; buildProgram(&show->programs, row); ++row) tickContent(&show->programs);
     times.programs = secondsSince(phase);
     phase = Clock::now();
 
-    // 5. Meshes: 39 ticks.
+    // Meshes: 39 ticks.
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
         buildMeshSlot(device, show->meshPool, slot, gMeshSlots[slot]);
         tickContent(nullptr);
@@ -68,7 +67,7 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     times.meshes = secondsSince(phase);
     phase = Clock::now();
 
-    // 6. Texture sets: 16 ticks.
+    // Texture sets: 16 ticks.
     for (int32_t set = 0; set < kTextureSetCount; ++set) {
         buildTextureSet(device, set, config->qualityUp, config->qualityDown);
         tickContent(nullptr);
@@ -76,7 +75,7 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     times.textures = secondsSince(phase);
     phase = Clock::now();
 
-    // 7-8. Scenes, then the shot list that points at them: 1 tick.
+    // Scenes, then the shot list that points at them: 1 tick.
     for (int32_t rank = 0; rank < kSceneCount; ++rank) {
         const SceneTableRow& row = sceneConstructedAt(rank);
         show->scenes[row.number - 1] = row.construct();
@@ -84,7 +83,6 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     buildShotList(show);
     tickContent(&show->programs);
 
-    // 9-10.
     show->quad = buildFullScreenQuad(device);
     createColourDepthTarget(device, w, h, show->mainColour, show->mainDepth, show->mainFramebuffer);
     createColourDepthTarget(device, w, h, show->spareColourA, show->spareDepthA,
@@ -103,7 +101,7 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
                    show->programs);
     tickContent(nullptr);
 
-    // 14. Scene initialisers: 7 ticks.
+    // Scene initialisers: 7 ticks.
     const SceneResources resources = sceneResources(show);
     for (int32_t rank = 0; rank < kSceneCount; ++rank) {
         const SceneTableRow& row = sceneInitialisedAt(rank);

@@ -34,7 +34,7 @@ struct Show {
     VolumetricPass volumetric;
     PostChain post;
     Scene* scenes[kSceneCount];  // by number: scenes[n - 1] is scene n
-    GpuMesh quad;                // the full-screen quad of step 9
+    GpuMesh quad;                // the full-screen quad
     DisplayConfig config;        // as handed to the build
     ParticleReplay particleReplay;  // a fresh start asked for the next frame (requestFreshStart)
 };

@@ -63,10 +63,10 @@ LightSet& setArcadeLights(LightSet& lights, int32_t t, const RigidTransform& gro
 // ---- render ---------------------------------------------------------------------------------
 
 void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
-    // 1. Medium.
+    // Medium.
     fog = arcadeFog(t);
 
-    // 2. Motes.
+    // Motes.
     const ArcadeMotes motes = arcadeMotes(t, camera->position.z);
     setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
     setOpacity(particles.draw, motes.opacity);
@@ -74,21 +74,21 @@ void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarge
     particles.phaseG = 0.25f;
     advanceParticles(particles, t, prepareMotes, nullptr);
 
-    // 3-4. Group and lights.
+    // Group and lights.
     groupPlacement = arcadeGroupPlacement(t);
     setArcadeLights(lights, t, groupPlacement);
 
-    // 5. Queue.
+    // Queue.
     queueReset(queue);
     queueAdd(queue, arcadeMaterial, *arcadeMesh, mat4Identity());
     drawObjectGroup(group, colourAt(SplineId::ArcadeLamps, t), queue, toMatrix(groupPlacement));
 
-    // 6. Shadows.
+    // Shadows.
     const float nears[kLightCount] = {20.0f, 20.0f, 0.25f, 0.25f, 0.25f};
     const float fars[kLightCount] = {250.0f, 250.0f, 50.0f, 50.0f, 50.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nears, fars, 1);
 
-    // 7-11. Camera, clear, colour pass, volumetric light, motes.
+    // Camera, clear, colour pass, volumetric light, motes.
     const float aspect = static_cast<float>(target->width) / static_cast<float>(target->height);
     const CameraMatrices view = buildCameraMatrices(*camera, aspect, 1.0f, kFar);
     const Vec3 clear = fogClearColour(fog, kFar);

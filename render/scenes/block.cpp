@@ -118,20 +118,20 @@ CameraState blockCamera(const CameraState& camera, int32_t t) {
 // ---- render ---------------------------------------------------------------------------------
 
 void BlockScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
-    // 1. Medium.
+    // Medium.
     fog = blockFog(t);
 
-    // 2. Motes.
+    // Motes.
     setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
     setOpacity(particles.draw, 0.25f);
     particles.radius = 0.05f;
     particles.phaseG = 0.5f;
     advanceParticles(particles, t, prepareMotes, nullptr);
 
-    // 3. Lights.
+    // Lights.
     setBlockLights(lights, t);
 
-    // 4. Queue; the glowing and the cube's items read the noise texture.
+    // Queue; the glowing and the cube's items read the noise texture.
     queueReset(queue);
     const auto withNoise = [this](int32_t item) {
         appendUniform(queue->colour[item].uniforms, uniformTexture("_V", noise));
@@ -156,12 +156,12 @@ void BlockScene::render(int32_t t, const CameraState* camera, const RenderTarget
         queueAdd(queue, stoneMaterial, *railingMesh,
                  rotatedY(mat4Translation(r[0], 4.0f, r[1]), r[2] * -90.0f * kDegrees));
 
-    // 5. Shadows.
+    // Shadows.
     const float nears[kLightCount] = {40.0f, 40.0f, 0.25f, 0.25f, 0.25f};
     const float fars[kLightCount] = {120.0f, 120.0f, 120.0f, 120.0f, 120.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nears, fars, 1);
 
-    // 6-10. Camera, clear, colour pass, volumetric light, motes.
+    // Camera, clear, colour pass, volumetric light, motes.
     const float aspect = static_cast<float>(target->width) / static_cast<float>(target->height);
     const CameraMatrices view = buildCameraMatrices(blockCamera(*camera, t), aspect, 1.0f, kFar);
     const Vec3 clear = fogClearColour(fog, kFar);

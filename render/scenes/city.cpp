@@ -90,39 +90,39 @@ void prepareCityMotes(ParticleSystem& system, int32_t t, const void*) {
 void CityScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
-    // 1. Media.
+    // Media.
     fog = cityMedia(t);
 
-    // 2. Motes.
+    // Motes.
     setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
     setOpacity(particles.draw, 0.125f);
     particles.radius = 0.125f;
     particles.phaseG = 0.0f;
     advanceParticles(particles, t, prepareCityMotes, nullptr);
 
-    // 3-4. Group and lights.
+    // Group and lights.
     const RigidTransform group = cityGroupPlacement(t);
     setCityLights(lights, t, group);
 
-    // 5. Queue.
+    // Queue.
     queueCityScene(*this, t, group);
 
-    // 6. Shadows.
+    // Shadows.
     const float nearPlanes[kLightCount] = {0.25f, 0.25f, 0.25f, 64.0f, 64.0f};
     const float farPlanes[kLightCount] = {50.0f, 50.0f, 50.0f, 512.0f, 512.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 1);
 
-    // 7. Camera.
+    // Camera.
     const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
     const CameraMatrices camera =
         buildCameraMatrices(cityCamera(*cameraState, t), aspect, 1.0f, kCityFarPlane);
 
-    // 8-9. Clear and colour pass; the shifted shader time lights the posts from 200 s on.
+    // Clear and colour pass; the shifted shader time lights the posts from 200 s on.
     const Vec3 clear = fogClearColour(fog, kCityFarPlane);
     clearTarget(device, target, clear.x, clear.y, clear.z);
     queueDraw(queue, t - kCityGlowShift, target, kStateOpaque, camera, nullptr, lights, fog, false);
 
-    // 10-11. Volumetric light and motes.
+    // Volumetric light and motes.
     renderVolumetric(lights, *volumetric, t, target, mainDepth, camera, kCityFarPlane, fog);
     drawParticles(particles, t, target, camera, lights, fog);
 }

@@ -111,23 +111,23 @@ CameraState columnsCamera(const CameraState& camera, int32_t t) {
 void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
     const float x = static_cast<float>(t);
 
-    // 1-2. Stone relief and the medium.
+    // Stone relief and the medium.
     stoneMaterial.parallaxScale = columnsStoneParallax(t);
     const Vec4 medium = evaluateVec4(staticSpline(SplineId::ColumnsWater), x);
     fog = {{medium.x, medium.y, medium.z}, medium.w * medium.w, 0.05f, 0.8f};
 
-    // 3. Motes.
+    // Motes.
     setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
     setOpacity(particles.draw, 0.1f);
     particles.radius = 0.2f;
     particles.phaseG = -0.25f;
     advanceParticles(particles, t, prepareMotes, nullptr);
 
-    // 4-5. Group and lights.
+    // Group and lights.
     const RigidTransform groupPlacement = columnsGroupPlacement(t);
     setColumnsLights(lights, t, groupPlacement);
 
-    // 6. Queue.
+    // Queue.
     queueReset(queue);
     static constexpr float kBlocks[5][4] = {{98.0f, -3.0f, 9.0f, 1.0f},
                                             {-20.0f, -4.0f, 10.0f, 2.0f},
@@ -160,12 +160,12 @@ void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarg
     drawObjectGroup(group, evaluateColour(staticSpline(SplineId::ColumnsLamps), x), queue,
                     toMatrix(columnsGroupPlacement(t)));
 
-    // 7. Shadows.
+    // Shadows.
     const float nears[kLightCount] = {150.0f, 150.0f, 0.25f, 0.25f, 0.25f};
     const float fars[kLightCount] = {300.0f, 300.0f, 80.0f, 80.0f, 80.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nears, fars, 1);
 
-    // 8-12. Camera, clear, colour pass, volumetric light, motes.
+    // Camera, clear, colour pass, volumetric light, motes.
     const float aspect = static_cast<float>(target->width) / static_cast<float>(target->height);
     const CameraMatrices view = buildCameraMatrices(columnsCamera(*camera, t), aspect, 1.0f, kFar);
     const Vec3 clear = fogClearColour(fog, kFar);

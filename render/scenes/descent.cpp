@@ -35,23 +35,23 @@ RigidTransform descentGroupPlacement(const DescentScene& s, int32_t t) {
 void DescentScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
-    // 1. Media.
+    // Media.
     fog = descentFog();
 
-    // 2. Particles: grey motes, half transparent.
+    // Particles: grey motes, half transparent.
     setAlbedoColour(particles.draw, {0.5f, 0.5f, 0.5f});
     setOpacity(particles.draw, 0.5f);
     particles.radius = 0.04f;
     particles.phaseG = 0.5f;
     advanceParticles(particles, t, prepareMotes, nullptr);
 
-    // 3-4. The group and its forward lamp.
+    // The group and its forward lamp.
     groupPlacement = descentGroupPlacement(*this, t);
     RigidTransform lamp = groupPlacement;
     compose(lamp, rigidFromTranslation({0.0f, -1.48f, 3.15f}));
     rotateAbout(lamp, 3.4557521f, 1.0f, 0.0f, 0.0f);
 
-    // 5. Lights: the caustic from above and the narrow lamp; the other slots are off.
+    // Lights: the caustic from above and the narrow lamp; the other slots are off.
     lights.ambient = {0.0f, 0.0f, 0.0f};
     const RigidTransform off = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
     const RigidTransform placements[kLightCount] = {
@@ -64,27 +64,27 @@ void DescentScene::render(int32_t t, const CameraState* cameraState, const Rende
     const int32_t kinds[kLightCount] = {2, 1, 0, 0, 0};
     setLights(lights, placements, colours, cones, kinds);
 
-    // 6. Queue.
+    // Queue.
     queueReset(queue);
     drawObjectGroup(group, lampColour, queue, toMatrix(groupPlacement));
 
-    // 7. Shadows.
+    // Shadows.
     const float nearPlanes[kLightCount] = {20.0f, 0.5f, 0.5f, 0.5f, 0.5f};
     const float farPlanes[kLightCount] = {250.0f, 250.0f, 250.0f, 250.0f, 250.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 1);
 
-    // 8. Camera.
+    // Camera.
     const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
     const CameraMatrices camera = buildCameraMatrices(*cameraState, aspect, 1.0f, kDescentFarPlane);
 
-    // 9-10. Clear to the medium and draw the queue.
+    // Clear to the medium and draw the queue.
     const Vec3 clear = fogClearColour(fog, kDescentFarPlane);
     clearTarget(device, target, clear.x, clear.y, clear.z);
     queueDraw(queue, t, target, kStateOpaque, camera, nullptr, lights, fog, false);
 
-    // 11. Volumetric light.
+    // Volumetric light.
     renderVolumetric(lights, *volumetric, t, target, mainDepth, camera, kDescentFarPlane, fog);
 
-    // 12. Motes.
+    // Motes.
     drawParticles(particles, t, target, camera, lights, fog);
 }

@@ -115,18 +115,17 @@ int32_t risingCityFlyers(int32_t t, RigidTransform placements[kRisingFlyersMany]
 }
 
 void queueRisingCity(RisingCityScene& s, int32_t t) {
-    // 1-2.
     queueReset(s.queue);
     s.poolMarks.count = 0;
     const float y = risingCityLevel(t);
     const float wet = risingCityWet(y) ? 1.0f : 0.0f;
 
-    // 3. Terrain and city rise together.
+    // Terrain and city rise together.
     const RigidTransform u = T(350.0f, y, 255.0f) * Ry(-1.850049f);
     queueAdd(s.queue, s.terrainMaterial, *s.terrainMesh, toMatrix(u * T(-750.0f, 0.0f, -750.0f)));
     queueCity(s.city, s.queue, u);
 
-    // 4. Pools on the city, along the four sides of its centre.
+    // Pools on the city, along the four sides of its centre.
     const float s1 = linstep(-85.0f, -80.0f, y) * 0.9f * wet;
     const Vec2 p = {376.6f, 285.5f}, q = {388.7f, 243.2f}, r = {291.7f, 215.4f},
                w = {279.5f, 257.7f};
@@ -135,24 +134,24 @@ void queueRisingCity(RisingCityScene& s, int32_t t) {
     addPools(s, q, r, s1, 17);
     addPools(s, w, p, s1, 17);
 
-    // 5. Pools on the ground.
+    // Pools on the ground.
     const float s2 = 4.0f * linstep(2.0f, 9.0f, y);
     addPools(s, {50.0f, -105.0f}, {-50.0f, 10.0f}, s2, 10);
     addPools(s, {-50.0f, 10.0f}, {-55.0f, 85.0f}, s2, 6);
 
-    // 6. The centre pedestal and its pool while the city is below the water.
+    // The centre pedestal and its pool while the city is below the water.
     if (y < 0.0f) {
         const float z = risingPedestalLevel(t);
         queueAdd(s.queue, s.stoneMaterial, *s.pedestalMesh, mat4Translation(0.0f, z, 0.0f));
         addPools(s, {0.0f, 0.0f}, {0.0f, 0.0f}, linstep(-24.0f, -15.0f, z) * 1.75f * wet, 2);
     }
 
-    // 7. Platform riding with the city.
+    // Platform riding with the city.
     queueAdd(s.queue, s.stoneMaterial, *s.platformMesh, mat4Translation(-14.0f, y - 0.125f, 12.0f));
     queueAdd(s.queue, s.stoneMaterial, *s.vesselsMesh,
              mat4Translation(-14.0f, y - 0.125f + 1.25f, 12.0f));
 
-    // 8. Flyers.
+    // Flyers.
     RigidTransform flyers[kRisingFlyersMany];
     const int32_t count = risingCityFlyers(t, flyers);
     for (int32_t i = 0; i < count; ++i)
@@ -212,17 +211,17 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
                              const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
-    // 1-2. Media and lights.
+    // Media and lights.
     const RisingMedia media = risingCityMedia(t);
     setRisingCityLights(lights, t, cameraState->position);
 
-    // 3-4. Queue and shadows.
+    // Queue and shadows.
     queueRisingCity(*this, t);
     const float nearPlanes[kLightCount] = {32.0f, 32.0f, 192.0f, 1.0f, 600.0f};
     const float farPlanes[kLightCount] = {256.0f, 128.0f, 512.0f, 48.0f, 1300.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 2);
 
-    // 5-6. The underwater set, the camera and its side of the water.
+    // The underwater set, the camera and its side of the water.
     const LightSet below = underwaterLights(lights);
     const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
     const CameraMatrices camera = buildCameraMatrices(*cameraState, aspect, 1.0f, kRisingFarPlane);
@@ -235,7 +234,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
     const Vec3 horizon = colourAt(SplineId::SkyHorizon, t);
     const Vec3 zenith = colourAt(SplineId::SkyZenith, t);
 
-    // 7. Reflection into spare pair A, widely blurred.
+    // Reflection into spare pair A, widely blurred.
     {
         const RenderTarget pass = {spareFramebufferA, 0, 0, renderWidth, renderHeight};
         const Vec3 clear = fogClearColour(fog, kRisingFarPlane);
@@ -247,7 +246,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
         blurIterations(blurA, spareColourA, 3, 10);
     }
 
-    // 8. Refraction into spare pair B, slightly blurred.
+    // Refraction into spare pair B, slightly blurred.
     {
         const RenderTarget pass = {spareFramebufferB, 0, 0, renderWidth, renderHeight};
         const Vec3 clear = fogClearColour(otherFog, kRisingFarPlane);
@@ -260,7 +259,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
         blurIterations(blurB, spareColourB, 2, 2);
     }
 
-    // 9-10. Main pass and the sea. The sea goes first: both are opaque and depth-tested, so the
+    // Main pass and the sea. The sea goes first: both are opaque and depth-tested, so the
     // picture is the same, but whatever lies beyond the surface then fails the depth test instead
     // of being shaded (on llvmpipe the sunken terrain alone took 50 s of a frame seen from just
     // above the water).
@@ -291,7 +290,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
 
     queueDraw(queue, t, target, kStateOpaque, camera, nullptr, ownLights, fog, false);
 
-    // 11. Pools, blended over the sea and the city.
+    // Pools, blended over the sea and the city.
     queueReset(queue);
     for (int32_t k = 0; k + 2 < poolMarks.count; k += 3) {
         const float* mark = poolMarks.items + k;
@@ -304,6 +303,6 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
     }
     queueDraw(queue, waterTime, target, kStatePools, camera, nullptr, ownLights, fog, false);
 
-    // 12. Volumetric light.
+    // Volumetric light.
     renderVolumetric(ownLights, *volumetric, t, target, mainDepth, camera, 100.0f, fog);
 }

@@ -132,15 +132,15 @@ void initSurfaceScene(SurfaceScene& s) {
 void SurfaceScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
-    // 1. Media.
+    // Media.
     const SurfaceMedia media = surfaceMedia(t);
 
-    // 2. Placements.
+    // Placements.
     const RigidTransform floatPlacement = surfaceFloat(t);
     const RigidTransform polePlacement = surfacePole(t);
     const RigidTransform groupPlacement = surfaceGroup(t);
 
-    // 3. Lights.
+    // Lights.
     lights.ambient = colourAt(SplineId::SurfaceAmbient, t);
     const Vec3 lampColour = colourAt(SplineId::SurfaceLamps, t);
     const RigidTransform placements[kLightCount] = {
@@ -158,7 +158,7 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
     setLights(lights, placements, colours, cones, kinds);
 
-    // 4. Queue.
+    // Queue.
     queueReset(queue);
     if (t <= 100000) {
         const Mat4 floatMatrix = toMatrix(floatPlacement);
@@ -167,40 +167,40 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
         drawObjectGroup(group, lampColour, queue, toMatrix(groupPlacement));
     }
 
-    // 5. Shadows.
+    // Shadows.
     const float nearPlanes[kLightCount] = {10.0f, 10.0f, 0.25f, 0.25f, 0.25f};
     const float farPlanes[kLightCount] = {132.0f, 132.0f, 50.0f, 50.0f, 50.0f};
     renderShadowMaps(*shadowMaps, queue, t, lights, nearPlanes, farPlanes, 2);
 
-    // 6. Camera and its side of the water.
+    // Camera and its side of the water.
     const float aspect = static_cast<float>(target.width) / static_cast<float>(target.height);
     const CameraMatrices camera = buildCameraMatrices(*cameraState, aspect, 1.0f, kSurfaceFarPlane);
     above = cameraAboveWater(*cameraState);
 
-    // 7. Particles.
+    // Particles.
     advanceParticles(particles, t, prepareBubbles, nullptr);
 
-    // 8. The medium the camera is in.
+    // The medium the camera is in.
     fog = above ? media.above : media.below;
     const Vec3 clear = fogClearColour(fog, kSurfaceFarPlane);
     const float side = above ? 1.0f : -1.0f;
 
-    // 9. Reflection: the world mirrored in the water, the camera's side kept.
+    // Reflection: the world mirrored in the water, the camera's side kept.
     sidePass(*this, t, spareFramebufferA, scaledCamera(camera, -1.0f), side, GL_FRONT, clear, false, {},
              {});
 
-    // 10. Refraction: the other side squeezed or stretched vertically; from below, the sky.
+    // Refraction: the other side squeezed or stretched vertically; from below, the sky.
     const float stretch = above ? kRefractionAbove : kRefractionBelow;
     const float x = static_cast<float>(t);
     sidePass(*this, t, spareFramebufferB, scaledCamera(camera, stretch), -side, GL_BACK, clear,
              !above, evaluateColour(staticSpline(SplineId::SkyHorizon), x) * 6.0f,
              evaluateColour(staticSpline(SplineId::SkyZenith), x) * 6.0f);
 
-    // 11. Main pass.
+    // Main pass.
     clearTarget(device, target, clear.x, clear.y, clear.z);
     queueDraw(queue, t, target, kStateOpaque, camera, nullptr, lights, fog, false);
 
-    // 12. Water.
+    // Water.
     {
         const Mat4 model = mat4Translation(kSurfaceWaterCentre.x, kSurfaceWaterCentre.y,
                                            kSurfaceWaterCentre.z);
@@ -224,9 +224,9 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
         drawMesh(device, water, target, kStateOpaqueTwoSided, waterMesh->mesh);
     }
 
-    // 13. Volumetric light.
+    // Volumetric light.
     renderVolumetric(lights, *volumetric, t, target, mainDepth, camera, 100.0f, fog);
 
-    // 14. Particles.
+    // Particles.
     if (t < kSurfaceParticlesEnd) drawParticles(particles, t, target, camera, lights, fog);
 }
