@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "render/hud.h"
+#include "render/particles.h"
 #include "render/show.h"
 #include "shell/exit_list.h"
 #include "shell/main_sequence.h"
@@ -38,8 +39,12 @@ struct Viewer {
     Hud* hud = nullptr;
 };
 
-void jumped(Viewer* v) {
-    v->replay = true;
+// The picture moved from `from` to the timeline's time other than by playing on. Particles
+// start afresh from the shot unless the move is a short one forward (a frame step), which
+// their own simulate catches up on as it does in play.
+void jumped(Viewer* v, int32_t from) {
+    const int32_t to = v->timeline.time;
+    if (!(to > from && to - from <= kParticleCatchUpMs)) v->replay = true;
     v->soundSeek = true;
 }
 
@@ -67,7 +72,8 @@ void viewerSetup(LaunchSettings* settings, void* user) {
 
 // The timeline up to now: real time since the last look passes on the picture.
 void catchUp(Viewer* v, uint32_t now) {
-    if (advanceTimeline(&v->timeline, int32_t(now - v->lastReal), v->shots)) jumped(v);
+    const int32_t from = v->timeline.time;
+    if (advanceTimeline(&v->timeline, int32_t(now - v->lastReal), v->shots)) jumped(v, from);
     v->lastReal = now;
 }
 
@@ -99,8 +105,10 @@ bool viewerPump(DisplayWindow* window, void* user) {
     // A key acts at the time it is taken, not a frame later: Home shows 0, Space stops here.
     if (v->started) catchUp(v, platformMilliseconds());
     KeyPress key;
-    while (platformNextKeyPress(window, &key))
-        if (applyViewerCommand(&v->timeline, viewerCommandForKey(key), v->shots)) jumped(v);
+    while (platformNextKeyPress(window, &key)) {
+        const int32_t from = v->timeline.time;
+        if (applyViewerCommand(&v->timeline, viewerCommandForKey(key), v->shots)) jumped(v, from);
+    }
     return running;
 }
 
@@ -140,8 +148,7 @@ void viewerBegin(DisplayWindow* window, Show* show, void* user) {
     while (platformNextKeyPress(window, &key)) {}  // keys pressed while loading mean nothing yet
     v->sound = true;
     startPlaybackAt(v->timeline.time);
-    jumped(v);  // a start inside a shot replays its particles
-    v->soundSeek = false;
+    v->replay = true;  // a start inside a shot replays its particles
 }
 
 }  // namespace
