@@ -371,6 +371,34 @@ template <class In> static void equalizerFrame(SynthModule* m, In in) {
     m->output = out;
 }
 
+// A run band by band, each band's state in registers; per frame the same sums in band order.
+static void equalizerRun(SynthModule* m, int n) {
+    EqualizerState& s = m->u.eq;
+    EqBand* bands = static_cast<EqBand*>(m->state);
+    const Pair* in0 = m->inputs[0]->run;
+    Pair x[kRunFrames], out[kRunFrames];
+    for (int f = 0; f < n; ++f) {
+        x[f] = in0[f] * pair(0.75);
+        out[f] = pair(0.0);
+    }
+    for (int b = 0; b < 10; ++b) {
+        EqBand e = bands[b];
+        const Pair k0 = pair(double(kEqK0[b])), k1 = pair(double(kEqK1[b])), k2 = pair(double(kEqK2[b]));
+        const Pair gain = s.gain[b];
+        for (int f = 0; f < n; ++f) {
+            Pair y = k1 * (x[f] - e.x2) + k2 * e.y1 - k0 * e.y2;
+            e.x2 = e.x1;
+            e.x1 = x[f];
+            e.y2 = e.y1;
+            e.y1 = y;
+            out[f] += gain * y;
+        }
+        bands[b] = e;
+    }
+    for (int f = 0; f < n; ++f) m->run[f] = out[f];
+    m->output = out[n - 1];
+}
+
 // ---- FormantFilter (57) ---------------------------------------------------------------------------------
 
 struct FormantRecord { Pair b0, a1, a2, y1, y2; };
@@ -494,7 +522,7 @@ void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn
     init[KindReverb] = initReverb;
     process[KindEqualizer] = processControlled<equalizerControl, equalizerFrame<LiveIn>>;
     control[KindEqualizer] = equalizerControl;
-    run[KindEqualizer] = runFrames<equalizerFrame<RunIn>>;
+    run[KindEqualizer] = equalizerRun;
     init[KindEqualizer] = initEqualizer;
     process[KindFormantFilter] = processLazy<formantFrame<LiveIn>>;
     run[KindFormantFilter] = runFrames<formantFrame<RunIn>>;

@@ -36,6 +36,7 @@ struct VoicePlan {
 
 struct InstrumentPlan {
     std::vector<const SynthModule*> sharedReads;  // shared modules the voice template reads
+    bool templateDraws = false;                   // the template has noise modules
     // The template reads a shared module the protocol has not evaluated yet when the voices
     // run: the first voice evaluates it.
     bool readsAhead = false;
@@ -61,6 +62,7 @@ struct Schedule {
     std::vector<uint8_t> watchedAwake;
     std::vector<SynthModule*> awake;     // those awake
     std::vector<Item*> instruments;      // the instrument items
+    std::vector<Item*> drawing;          // shared noise modules and instruments whose voices draw
     bool started = false;                // as VoicePlan::started, for the shared modules
     // Instruments whose voices evaluate a shared module first, with whether they had voices.
     std::vector<SynthModule*> ahead;
@@ -121,6 +123,7 @@ InstrumentPlan* instrumentPlan(const SynthModule* m) {
                 if (synth.modules[w]) p->sharedReads.push_back(synth.modules[w]);
                 continue;
             }
+            if (nodeKind(header) == KindNoise) p->templateDraws = true;
             for (int i = 0; i < nodeInputCount(header); ++i) stack.push_back(synth.patch[w + 1 + i]);
         }
     }
@@ -196,8 +199,16 @@ bool walkFromRoot(bool ahead) {
     sharedStamp = ++walkStamp;
     bool ok = walkShared(synth.modules[kRootWord]);
     schedule.instruments.clear();
-    for (Item& it : schedule.items)
+    schedule.drawing.clear();
+    for (Item& it : schedule.items) {
         if (it.type == ItemInstrument) schedule.instruments.push_back(&it);
+        if ((it.type == ItemStep && it.m->kind == KindNoise) ||
+            (it.type == ItemInstrument && it.instrument->templateDraws))
+            schedule.drawing.push_back(&it);
+        // Asleep strips and held random values keep their output for as long as the schedule.
+        if (it.type == ItemFill)
+            for (Pair& p : it.m->run) p = it.m->output;
+    }
     schedule.started = false;
     return ok;
 }
@@ -331,9 +342,7 @@ int32_t coneEnd(const SynthModule* root, int n) {
 constexpr double kAwakeBound = 1.01e-5;
 
 bool voiceDraws(const InstrumentPlan& p, const InstrumentState* st) {
-    for (int32_t j = 0; j < st->activeCount; ++j)
-        if (!p.voices[st->activeList[j]].draws.empty()) return true;
-    return false;
+    return p.templateDraws && st->activeCount > 0;
 }
 
 // Everything a run needs, checked before any state changes.
@@ -408,8 +417,9 @@ void layOutDraws(int n) {
     };
     static std::vector<Source>& sources = *new std::vector<Source>;  // see schedule
     sources.clear();
-    for (Item& it : schedule.items) {
-        if (it.type == ItemStep && it.m->kind == KindNoise) {
+    for (Item* item : schedule.drawing) {
+        Item& it = *item;
+        if (it.type == ItemStep) {
             sources.push_back({it.m, nullptr, 0, {}});
         } else if (it.type == ItemInstrument) {
             const InstrumentState* st = static_cast<const InstrumentState*>(it.m->state);
@@ -525,9 +535,7 @@ bool runScheduled(int n, float* out, bool control) {
             if (control && it.control) it.control(it.m);
             it.kernel(it.m, n);
             it.m->lastTick = lastTick;
-        } else if (it.type == ItemFill) {
-            for (int f = 0; f < n; ++f) it.m->run[f] = it.m->output;
-        } else {
+        } else if (it.type == ItemInstrument) {
             InstrumentState* st = static_cast<InstrumentState*>(it.m->state);
             LastVoice mine;
             VoiceSlot* const voiceNow = synth.currentVoice;

@@ -238,6 +238,46 @@ template <class In> static void lfoFrame(SynthModule* m, In in) {
     m->output = v * in(3);
 }
 
+// A run of waveform W (not 7 or 8), both lanes at once, with lfoFrame's operations per frame.
+template <int W> static void lfoRunOf(SynthModule* m, int n) {
+    LfoState& s = m->u.lfo;
+    const uint16_t P = param(m);
+    const Pair* off = m->inputs[1]->run;
+    const Pair* pw = m->inputs[2]->run;
+    const Pair* gain = m->inputs[3]->run;
+    Lanes phase = lanes(s.sub.phase), last = lanes(s.sub.lastPhase), key = lanes(s.rate);
+    for (int f = 0; f < n; ++f) {
+        Lanes offset = lanes(off[f]);
+        Lanes x = fracL(offset + phase);
+        Lanes restarted = less(x, last);
+        last = x;
+        Lanes inc = lanes(0.0) + key;  // no linear increment
+        phase = phase + inc;
+        Pair v;
+        store(v, waveValueL<W>(x, inc, lanes(pw[f]), offset));
+        if (!(P & 0x200)) v = P & 0x100 ? (v - pair(1.0)) * pair(0.5) : (v + pair(1.0)) * pair(0.5);
+        m->run[f] = v * gain[f];
+        store(m->runActivity[f], _mm_and_pd(restarted, lanes(1.0)));
+    }
+    store(s.sub.phase, phase);
+    store(s.sub.lastPhase, last);
+    m->output = m->run[n - 1];
+    m->activity = m->runActivity[n - 1];
+}
+
+static void lfoRun(SynthModule* m, int n) {
+    switch (param(m) & 0xFF) {
+        case 0: lfoRunOf<0>(m, n); break;
+        case 1: lfoRunOf<1>(m, n); break;
+        case 2: lfoRunOf<2>(m, n); break;
+        case 3: lfoRunOf<3>(m, n); break;
+        case 4: lfoRunOf<4>(m, n); break;
+        case 5: lfoRunOf<5>(m, n); break;
+        case 6: lfoRunOf<6>(m, n); break;
+        default: lfoRunOf<9>(m, n); break;  // 7 and 8 are never run (they draw)
+    }
+}
+
 // ---- Envelope (5) -----------------------------------------------------------------------------------
 
 enum EnvelopeStage { StageIdle, StageAttack, StageDecay, StageSustain, StageRelease };
@@ -611,7 +651,7 @@ void registerSourceKinds(ProcessFn* process, InitFn*, RunFn* run, ControlFn* con
     run[KindOscillator] = oscillatorRun;
     process[KindLfo] = processControlled<lfoControl, lfoFrame<LiveIn>>;
     control[KindLfo] = lfoControl;
-    run[KindLfo] = runFramesWithActivity<lfoFrame<RunIn>>;
+    run[KindLfo] = lfoRun;
     process[KindEnvelope] = processControlled<envelopeControl, envelopeFrame<LiveIn>>;
     control[KindEnvelope] = envelopeControl;
     run[KindEnvelope] = envelopeRun;

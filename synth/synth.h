@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "synth/audio.h"  // SongProgress
 #include "synth/patch_format.h"
@@ -39,8 +40,35 @@ inline double floorD(double x) {
     }
     return floorLarge(x);
 }
-double pow2(double x);
-double log2Fast(double x);
+inline double pow2(double x) {
+    // Far outside the exponent range the result is 0 or huge either way; keeps the cast defined.
+    if (x < -1100.0) x = -1100.0;
+    if (x > 1100.0) x = 1100.0;
+    int32_t n = int32_t(x);  // toward zero
+    double f = x - double(n);
+    double p = ((((((0.00015465324084118492 * f + 0.001339529154378738) * f +
+                    0.009618039911742926) * f + 0.05550340654008323) * f +
+                  0.24022651101404335) * f + 0.693147200072417) * f + 0.9999999999708962);
+    int32_t e = n + 1023;
+    if (e < 0) e = 0;
+    if (e > 2046) e = 2046;
+    uint64_t bits = uint64_t(e) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+inline double log2Fast(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    int32_t e = int32_t((bits >> 52) & 0x7FF) - 1023;
+    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    double t = (m - 1.0) / (m + 1.0);
+    double u = t * t;
+    return t * ((((0.41098153827988426 * u + 0.4021554831706453) * u + 0.5775501462703687) * u +
+                 0.9617878060016665) * u + 2.8853901278343983) + double(e);
+}
 inline double fastSin(double x) {
     x = x - kTwoPiD * floorD(x / kTwoPiD);
     if (x > kPiD) x -= kTwoPiD;
