@@ -2,6 +2,7 @@
 // equaliser, formant filter, sample-and-hold and the DC blocker.
 #include <cmath>
 
+#include "synth/lanes.h"
 #include "synth/synth.h"
 
 static inline double minD(double a, double b) { return a < b ? a : b; }
@@ -371,32 +372,37 @@ template <class In> static void equalizerFrame(SynthModule* m, In in) {
     m->output = out;
 }
 
-// A run band by band, each band's state in registers; per frame the same sums in band order.
+// A run band by band, each band's state in registers (both lanes at once); per frame the same
+// operations, summed in band order.
 static void equalizerRun(SynthModule* m, int n) {
     EqualizerState& s = m->u.eq;
     EqBand* bands = static_cast<EqBand*>(m->state);
     const Pair* in0 = m->inputs[0]->run;
-    Pair x[kRunFrames], out[kRunFrames];
+    Lanes x[kRunFrames], out[kRunFrames];
     for (int f = 0; f < n; ++f) {
-        x[f] = in0[f] * pair(0.75);
-        out[f] = pair(0.0);
+        x[f] = lanes(in0[f]) * lanes(0.75);
+        out[f] = lanes(0.0);
     }
     for (int b = 0; b < 10; ++b) {
-        EqBand e = bands[b];
-        const Pair k0 = pair(double(kEqK0[b])), k1 = pair(double(kEqK1[b])), k2 = pair(double(kEqK2[b]));
-        const Pair gain = s.gain[b];
+        EqBand& e = bands[b];
+        Lanes x1 = lanes(e.x1), x2 = lanes(e.x2), y1 = lanes(e.y1), y2 = lanes(e.y2);
+        const Lanes k0 = lanes(double(kEqK0[b])), k1 = lanes(double(kEqK1[b])), k2 = lanes(double(kEqK2[b]));
+        const Lanes gain = lanes(s.gain[b]);
         for (int f = 0; f < n; ++f) {
-            Pair y = k1 * (x[f] - e.x2) + k2 * e.y1 - k0 * e.y2;
-            e.x2 = e.x1;
-            e.x1 = x[f];
-            e.y2 = e.y1;
-            e.y1 = y;
-            out[f] += gain * y;
+            Lanes y = k1 * (x[f] - x2) + k2 * y1 - k0 * y2;
+            x2 = x1;
+            x1 = x[f];
+            y2 = y1;
+            y1 = y;
+            out[f] = out[f] + gain * y;
         }
-        bands[b] = e;
+        store(e.x1, x1);
+        store(e.x2, x2);
+        store(e.y1, y1);
+        store(e.y2, y2);
     }
-    for (int f = 0; f < n; ++f) m->run[f] = out[f];
-    m->output = out[n - 1];
+    for (int f = 0; f < n; ++f) store(m->run[f], out[f]);
+    m->output = m->run[n - 1];
 }
 
 // ---- FormantFilter (57) ---------------------------------------------------------------------------------

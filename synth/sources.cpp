@@ -303,6 +303,18 @@ static inline void decayLane(EnvelopeState& e, int k, double sk, bool exponentia
     if (e.level[k] <= sk + 1.0 / 65536.0) e.stage[k] = StageSustain;
 }
 
+// One attacking lane's frame: the level rises to 1, and there the decay (time input decay) starts.
+static inline void attackLane(EnvelopeState& e, int k, double sk, double decay) {
+    e.level[k] = minD(e.level[k] + e.step[k], 1.0);
+    if (e.level[k] >= 1.0) {
+        double r = envelopeRate(decay);
+        e.stage[k] = StageDecay;
+        e.step[k] = (1.0 - sk) * r;
+        e.multiplier[k] = pow2(-10.0 * r);
+        e.decayProduct[k] = 1.0;
+    }
+}
+
 // One frame on the state e (the module's, or a run's copy of it).
 template <class In>
 static inline void envelopeStep(EnvelopeState& e, bool exponential, const VoiceSlot* v, In in, Pair& output,
@@ -331,18 +343,8 @@ static inline void envelopeStep(EnvelopeState& e, bool exponential, const VoiceS
             double sk = lane(s, k);
             if (e.stage[k] == StageDecay) decayLane(e, k, sk, exponential);
         }
-        for (int k = 0; k < 2; ++k) {
-            if (e.stage[k] != StageAttack) continue;
-            e.level[k] = minD(e.level[k] + e.step[k], 1.0);
-            if (e.level[k] >= 1.0) {
-                double sk = lane(s, k);
-                double r = envelopeRate(lane(in(1), k));
-                e.stage[k] = StageDecay;
-                e.step[k] = (1.0 - sk) * r;
-                e.multiplier[k] = pow2(-10.0 * r);
-                e.decayProduct[k] = 1.0;
-            }
-        }
+        for (int k = 0; k < 2; ++k)
+            if (e.stage[k] == StageAttack) attackLane(e, k, lane(s, k), lane(in(1), k));
     }
     for (int k = 0; k < 2; ++k) {
         lane(activity, k) = e.level[k] > 1.0 / 65536.0 || e.stage[k] == StageAttack ? 1.0 : 0.0;
@@ -356,8 +358,8 @@ template <class In> static void envelopeFrame(SynthModule* m, In in) {
 
 // In a run the trigger is 0 and the gate does not change, so two states last the whole run:
 // both lanes sustaining with the gate up (the level is the sustain input), or both releasing
-// (the level only falls); a third, both decaying with the gate up, lasts until a lane reaches
-// its sustain level. Their frames are envelopeStep's with the branches that cannot be taken left
+// (the level only falls); two more, both attacking or both decaying with the gate up, last until
+// a lane reaches 1 or its sustain level. Their frames are envelopeStep's with the branches that cannot be taken left
 // out; every other state, and the frames after a decay ends, take envelopeStep itself.
 static bool envelopeHolds(const EnvelopeState& e, const VoiceSlot* v, int stage, bool gateLow) {
     return v->trigger.l < 0.5 && v->trigger.r < 0.5 && (v->gate.l < 0.5) == gateLow &&
@@ -394,6 +396,17 @@ static void envelopeRun(SynthModule* m, int n) {
         e.level[1] = l1;
     } else {
         int f = 0;
+        if (envelopeHolds(e, v, StageAttack, false)) {
+            const Pair* sustain = m->inputs[2]->run;
+            const Pair* decay = m->inputs[1]->run;
+            for (; f < n && e.stage[0] == StageAttack && e.stage[1] == StageAttack; ++f) {
+                for (int k = 0; k < 2; ++k)
+                    attackLane(e, k, maxD(lane(sustain[f], k), 0.0), lane(decay[f], k));
+                m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 || e.stage[0] == StageAttack ? 1.0 : 0.0,
+                                     e.level[1] > 1.0 / 65536.0 || e.stage[1] == StageAttack ? 1.0 : 0.0};
+                m->run[f] = {gl * e.level[0], gr * e.level[1]};
+            }
+        }
         if (envelopeHolds(e, v, StageDecay, false)) {
             const Pair* sustain = m->inputs[2]->run;
             for (; f < n && e.stage[0] == StageDecay && e.stage[1] == StageDecay; ++f) {

@@ -41,13 +41,13 @@ double expectSameSamples(const uint16_t* patch, const std::vector<uint8_t>& deco
     return scheduled.scheduledShare;
 }
 
-// The shipped demonstration song, decoded, up to the lead's entry (every channel has played).
-std::vector<uint8_t> shippedDecoded() {
+// The shipped demonstration song's first `seconds`, decoded.
+std::vector<uint8_t> shippedDecoded(int32_t seconds) {
     const uint8_t* song = shippedSong();
     uint32_t L;
     std::memcpy(&L, song + 12, 4);
     std::vector<uint8_t> s(song, song + kSongHeaderBytes + L + 4);
-    int32_t total = 26 * kSampleRate;
+    int32_t total = seconds * kSampleRate;
     std::memcpy(&s[4], &total, 4);
     return s;
 }
@@ -88,8 +88,9 @@ protected:
     }
 };
 
+// As shipped the song's runs stay with the protocol (see below): 12 s keep the sanitizer run short.
 TEST_F(Engines, RenderTheDemonstrationSongsOpeningAlike) {
-    expectSameSamples(patchWords, shippedDecoded());
+    expectSameSamples(patchWords, shippedDecoded(12));
 }
 
 // The demonstration patch has every kind. Its trigger sequencer and its two waveforms that draw
@@ -109,7 +110,8 @@ TEST_F(Engines, RenderEveryKindAlikeInsideRuns) {
     }
     compile(text, kQuietSong);
     std::vector<uint16_t> words = patch.words;
-    double share = expectSameSamples(words.data(), shippedDecoded(), syntheticBank());
+    // Up to the lead's entry: every channel has played.
+    double share = expectSameSamples(words.data(), shippedDecoded(26), syntheticBank());
     EXPECT_GT(share, 0.8);
 }
 
