@@ -120,7 +120,7 @@ void bindElementBuffer(GpuDevice* device, GLuint name) {
     device->glState.elementBuffer = name;
 }
 
-GpuDevice* setupDevice(GpuDevice* device, GlLookup lookup) {
+GpuDevice* createDevice(GpuDevice* device, GlLookup lookup) {
     if (!glLoadEntryPoints(lookup)) platformFatal("Could not load OpenGL extensions.");
     arrayCreate(device->vertexBuffers, kGpuTableCapacity);
     arrayCreate(device->textures, kGpuTableCapacity);
@@ -131,9 +131,9 @@ GpuDevice* setupDevice(GpuDevice* device, GlLookup lookup) {
     return resetDeviceCache(device);
 }
 
-GpuDevice* setupDevice(GpuDevice* device) { return setupDevice(device, platformGLProc); }
+GpuDevice* createDevice(GpuDevice* device) { return createDevice(device, platformGLProc); }
 
-void releaseDevice(GpuDevice* device) {
+void destroyDevice(GpuDevice* device) {
     arrayRelease(device->vertexBuffers);
     arrayRelease(device->textures);
     arrayRelease(device->programs);

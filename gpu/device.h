@@ -146,9 +146,9 @@ float anisotropyLimitOf(const char* renderer);
 // Loads the entry points through platformGLProc; a missing extension or function ends the
 // process with "Could not load OpenGL extensions.". Then creates the four tables and sets the
 // cache to the defaults of a fresh context.
-GpuDevice* setupDevice(GpuDevice* device);
+GpuDevice* createDevice(GpuDevice* device);
 // The same with another lookup (tests inject a driver that lacks something).
-GpuDevice* setupDevice(GpuDevice* device, GlLookup lookup);
+GpuDevice* createDevice(GpuDevice* device, GlLookup lookup);
 // Sets every cache field to its initial value (tables untouched); what GL holds field by field
 // becomes not known, so a cache reset after GL was changed behind the device's back is safe.
 GpuDevice* resetDeviceCache(GpuDevice* device);
@@ -169,4 +169,4 @@ void bindElementBuffer(GpuDevice* device, GLuint name);
 void setAttributePointer(GpuDevice* device, int32_t index, int32_t components, GLenum type,
                          int32_t stride, uintptr_t offset);
 // Frees the four table buffers (the GL objects go with the context).
-void releaseDevice(GpuDevice* device);
+void destroyDevice(GpuDevice* device);

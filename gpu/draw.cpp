@@ -26,7 +26,7 @@ Material::~Material() { arrayRelease(uniforms); }
 static const GLenum kAttributeTypes[4] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_INT, GL_FLOAT};
 static const int32_t kAttributeSizes[4] = {1, 1, 4, 4};
 
-int32_t newVertexBuffer(GpuDevice* device) {
+int32_t createVertexBuffer(GpuDevice* device) {
     VertexBuffer entry = {};
     gl.glGenBuffers(1, &entry.vertexBuffer);
     gl.glGenBuffers(1, &entry.indexBuffer);
@@ -75,7 +75,7 @@ GpuMesh buildFullScreenQuad(GpuDevice* device) {
         1, 0, 1, 1,  //
         0, 0, 0, 1,  //
     };
-    int32_t index = newVertexBuffer(device);
+    int32_t index = createVertexBuffer(device);
     uploadVertexBuffer(device, index, kQuadLayout, 2, 16, vertices, sizeof vertices, nullptr, 0);
     return {index, 6, 0};
 }

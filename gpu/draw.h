@@ -34,7 +34,7 @@ struct GpuMesh {
 };
 
 // Appends an entry with fresh vertex and index buffer names.
-int32_t newVertexBuffer(GpuDevice* device);
+int32_t createVertexBuffer(GpuDevice* device);
 // Static-draw upload; the array buffer bound before stays bound. Indexed only when both index
 // data and a byte count are given.
 int32_t uploadVertexBuffer(GpuDevice* device, int32_t index, const VertexAttribute* layout,

@@ -37,7 +37,7 @@ const TextureSampling kSamplingShadowMap = {GL_LINEAR,         GL_LINEAR,       
                                             GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER,
                                             GL_CLAMP_TO_BORDER};
 
-int32_t newTexture(GpuDevice* device) {
+int32_t createTexture(GpuDevice* device) {
     Texture entry = {};
     gl.glGenTextures(1, &entry.name);
     arrayAppend(device->textures, entry);
@@ -83,12 +83,12 @@ int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t h
 
 int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
                                   int32_t format) {
-    return defineTexture(device, newTexture(device), width, height, format, nullptr,
+    return defineTexture(device, createTexture(device), width, height, format, nullptr,
                          kSamplingRenderTarget);
 }
 
 int32_t createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format) {
-    return defineTexture(device, newTexture(device), size, size, format, nullptr,
+    return defineTexture(device, createTexture(device), size, size, format, nullptr,
                          kSamplingShadowMap);
 }
 
@@ -175,7 +175,7 @@ void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t cha
 
 void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
                       int32_t outputCount, int32_t indices[kTexturesPerSet]) {
-    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = newTexture(device);
+    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = createTexture(device);
     uint8_t* staging = static_cast<uint8_t*>(
         heapAllocate(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4));
     int32_t offset = 0;

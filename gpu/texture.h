@@ -42,7 +42,7 @@ struct RenderTarget {
 };
 
 // Appends an entry with a fresh GL texture name and zero size; returns its index.
-int32_t newTexture(GpuDevice* device);
+int32_t createTexture(GpuDevice* device);
 // Anisotropy of textures defined without pixels (render targets).
 constexpr float kRenderTargetAnisotropy = 1.0f;
 

@@ -15,7 +15,7 @@ Mesh& createMesh(Mesh& mesh, int32_t indexCapacity, int32_t vertexCapacity) {
     return mesh;
 }
 
-void releaseMesh(Mesh& mesh) {
+void destroyMesh(Mesh& mesh) {
     arrayRelease(mesh.indices);
     arrayRelease(mesh.vertices);
 }
@@ -27,8 +27,8 @@ void createMeshPool(MeshPool& pool) {
     pool.taken = 0;
 }
 
-void releaseMeshPool(MeshPool& pool) {
-    for (Mesh& m : pool.meshes) releaseMesh(m);
+void destroyMeshPool(MeshPool& pool) {
+    for (Mesh& m : pool.meshes) destroyMesh(m);
     pool.taken = 0;
 }
 
@@ -321,11 +321,11 @@ PackedMesh buildPackedMesh(MeshBuilder builder, MeshPool& pool, VertexLayout lay
     packed.indices = static_cast<int32_t*>(
         heapAllocate(static_cast<size_t>(packed.elementCount) * sizeof(int32_t)));
     quadsToTriangles(output, packed.indices);
-    releaseMesh(output);
+    destroyMesh(output);
     return packed;
 }
 
-void releasePackedMesh(PackedMesh& packed) {
+void destroyPackedMesh(PackedMesh& packed) {
     if (packed.vertices) heapFree(packed.vertices);
     if (packed.indices) heapFree(packed.indices);
     packed.vertices = nullptr;

@@ -33,7 +33,7 @@ constexpr int32_t kScratchMeshCount = 32;
 // Storage is a zero-filled allocation the OS commits only where it is written, so the large
 // reservations cost address space, not resident memory.
 Mesh& createMesh(Mesh& mesh, int32_t indexCapacity, int32_t vertexCapacity);
-void releaseMesh(Mesh& mesh);
+void destroyMesh(Mesh& mesh);
 
 inline int32_t faceCount(const Mesh& mesh) { return mesh.indices.count / 4; }
 
@@ -49,7 +49,7 @@ struct MeshPool {
 
 // Allocates every scratch mesh at full capacity; done once, kept until exit.
 void createMeshPool(MeshPool& pool);
-void releaseMeshPool(MeshPool& pool);
+void destroyMeshPool(MeshPool& pool);
 void resetPool(MeshPool& pool);
 // The next scratch mesh with both counts 0 (needsCompaction left as it was).
 Mesh& takeScratchMesh(MeshPool& pool);
@@ -144,4 +144,4 @@ struct PackedMesh {
 // the builder, bounds, compaction when flagged, packing and triangulation; the output mesh is
 // released before returning.
 PackedMesh buildPackedMesh(MeshBuilder builder, MeshPool& pool, VertexLayout layout);
-void releasePackedMesh(PackedMesh& packed);
+void destroyPackedMesh(PackedMesh& packed);

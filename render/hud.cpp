@@ -131,7 +131,7 @@ void rasterizeHudText(const char* text, uint8_t* rgba) {
 Hud& initHud(Hud& hud, GpuDevice* device, const ProgramSet& programs, int32_t windowWidth,
              int32_t windowHeight) {
     hud.device = device;
-    hud.texture = newTexture(device);
+    hud.texture = createTexture(device);
     defineTexture(device, hud.texture, kHudTextureWidth, kHudTextureHeight, kFormatRgba8, nullptr,
                   kSamplingGlyphs);
     hud.quad = buildFullScreenQuad(device);

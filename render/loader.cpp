@@ -35,7 +35,7 @@ static const VertexAttribute kCompactLayout[3] = {{"D_", 3, 3}, {"C_", 3, 3}, {"
 
 MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out) {
     const MeshTableRow& row = meshTableRow(slot);
-    out.mesh.vertexBuffer = newVertexBuffer(device);
+    out.mesh.vertexBuffer = createVertexBuffer(device);
     PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
     out.boundsMin = packed.bounds.minimum;
     out.boundsMax = packed.bounds.maximum;
@@ -46,7 +46,7 @@ MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlo
                        packed.indices, packed.elementCount * static_cast<int32_t>(sizeof(int32_t)));
     out.mesh.elementCount = packed.elementCount;
     out.mesh.instanceCount = 0;
-    releasePackedMesh(packed);
+    destroyPackedMesh(packed);
     return out;
 }
 
@@ -55,5 +55,5 @@ void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t 
     generateRecipe(image, set);
     const int32_t channelCounts[4] = {4, 4, 4, 4};
     uploadTextureSet(device, image, channelCounts, recipeOutputs(set), gTextureSets[set]);
-    freeTextureImage(image);
+    destroyTextureImage(image);
 }

@@ -28,7 +28,7 @@ void createColourDepthTarget(GpuDevice* device, int32_t w, int32_t h, int32_t& c
 
 }  // namespace
 
-Show* constructShow(GpuDevice* device) {
+Show* createShow(GpuDevice* device) {
     Show* show = new (heapAllocateZeroed(1, sizeof(Show))) Show();
     show->device = device;
     show->drawQueue = nullptr;
@@ -149,7 +149,7 @@ void destroyShow(Show* show) {
     arrayRelease(vol.blur.material.uniforms);
     for (BlurChain& chain : show->shadowMaps.blur) arrayRelease(chain.material.uniforms);
     arrayRelease(show->shots);
-    releaseMeshPool(show->meshPool);
+    destroyMeshPool(show->meshPool);
     // The show owns its scenes and draw queue: free them with it, so a run that ends (or a
     // test that runs the main sequence in process) leaves nothing behind. GPU objects go with
     // the device.

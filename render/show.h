@@ -41,7 +41,7 @@ struct Show {
 
 // Stores the device and sets up the empty records; creates no GPU object. The show lives on
 // the heap for the whole run.
-Show* constructShow(GpuDevice* device);
+Show* createShow(GpuDevice* device);
 // The content build: 91 loading-bar ticks, every GPU object of the run, the scenes initialised.
 Show* buildContent(Show* show, const DisplayConfig* config);
 // What the show shares with every scene (after the build's targets, post chain, shadow maps and

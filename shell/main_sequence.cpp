@@ -101,7 +101,7 @@ int runMainSequence(const ShellHooks* hooks) {
 
     // 6.
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
+    createDevice(device);
     if (hooks->softwareHint) noteSoftwareRenderer();
 
     // 7.
@@ -111,7 +111,7 @@ int runMainSequence(const ShellHooks* hooks) {
     if (hooks->audio) startAudio();
 
     // 9.
-    Show* show = constructShow(device);
+    Show* show = createShow(device);
     buildContent(show, &config);
 
     // 10.
@@ -131,7 +131,7 @@ int runMainSequence(const ShellHooks* hooks) {
 
     // 14.
     destroyShow(show);
-    releaseDevice(device);  // its GL objects go with the context
+    destroyDevice(device);  // its GL objects go with the context
     heapFree(device);
     platformDestroyWindow(window);
     return 0;

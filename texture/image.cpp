@@ -12,7 +12,7 @@ TextureImage createTextureImage(int32_t width, int32_t height, int32_t channels)
     return image;
 }
 
-void freeTextureImage(TextureImage& image) {
+void destroyTextureImage(TextureImage& image) {
     heapFree(image.pixels);
     image.pixels = nullptr;
 }

@@ -11,7 +11,7 @@
 
 // Allocates width x height x channels floats (contents undefined until generated).
 TextureImage createTextureImage(int32_t width, int32_t height, int32_t channels);
-void freeTextureImage(TextureImage& image);
+void destroyTextureImage(TextureImage& image);
 
 // Texel (x mod width, y mod height) for any integers, with the positive modulo.
 inline float* texelAt(const TextureImage& image, int32_t x, int32_t y) {

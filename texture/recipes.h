@@ -32,7 +32,7 @@ int32_t recipeSize(int32_t recipe, int32_t qualityUp, int32_t qualityDown);
 // Output textures of a recipe (channels / 4).
 inline int32_t recipeOutputs(int32_t recipe) { return kTextureRecipes[recipe].channels / 4; }
 
-// Allocates the recipe's image at its size and channel count (free with freeTextureImage).
+// Allocates the recipe's image at its size and channel count (free with destroyTextureImage).
 TextureImage createRecipeImage(int32_t recipe, int32_t qualityUp, int32_t qualityDown);
 
 // Fills an image made by createRecipeImage: the per-texel function on the pool's workers, then

@@ -25,14 +25,14 @@ Fixture& fixture() {
     static Fixture* f = [] {
         auto* f = new Fixture;
         f->window = platformCreateWindow(64, 64, 0, 0, 1024, 768, false);
-        setupDevice(&f->device);
+        createDevice(&f->device);
         f->programs.device = &f->device;
         for (int32_t row = 0; buildProgram(&f->programs, row); ++row) {
         }
         f->quad = buildFullScreenQuad(&f->device);
         static const VertexAttribute layout[4] = {{"D_", 3, 3}, {"C_", 3, 3}, {"E_", 4, 3}, {"F_", 2, 3}};
         static float vertices[3 * 12] = {};
-        f->wide = {uploadVertexBuffer(&f->device, newVertexBuffer(&f->device), layout, 4, 48, vertices,
+        f->wide = {uploadVertexBuffer(&f->device, createVertexBuffer(&f->device), layout, 4, 48, vertices,
                                       sizeof vertices, nullptr, 0),
                    3, 0};
         int32_t a[2] = {createRenderTargetTexture(&f->device, 4, 4, kFormatR11g11b10f),

@@ -22,7 +22,7 @@ float terrain(float x, float z, const void*) {
 struct Scratch {
     Mesh mesh;
     Scratch() { createMesh(mesh, kCapacity, kCapacity); }
-    ~Scratch() { releaseMesh(mesh); }
+    ~Scratch() { destroyMesh(mesh); }
 };
 
 void buildGrid(Mesh& m) {

@@ -25,7 +25,7 @@ void BM_BuildSlot(benchmark::State& state) {
         vertices = packed.vertexCount;
         triangles = packed.elementCount / 3;
         benchmark::DoNotOptimize(packed.vertices);
-        releasePackedMesh(packed);
+        destroyPackedMesh(packed);
     }
     state.counters["vertices"] = vertices;
     state.counters["quads"] = triangles / 2;
@@ -43,7 +43,7 @@ void BM_BuildAllSlots(benchmark::State& state) {
             PackedMesh packed = buildPackedMesh(row.builder, pool(), row.layout);
             vertices += packed.vertexCount;
             triangles += packed.elementCount / 3;
-            releasePackedMesh(packed);
+            destroyPackedMesh(packed);
         }
     }
     state.counters["vertices"] = double(vertices);

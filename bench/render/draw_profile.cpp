@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     c.qualityUp = qualityUpFactor(quality);
     c.qualityDown = qualityDownFactor(quality);
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
-    Show* show = constructShow(device);
+    createDevice(device);
+    Show* show = createShow(device);
     buildContent(show, &c);
     gl.glFinish();
 

@@ -44,8 +44,8 @@ Show* showAt(int32_t w, int32_t h, int32_t quality) {
         c.qualityDown = qualityDownFactor(quality);
         // A fresh device per build: its tables hold one build.
         auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-        setupDevice(device);
-        show = constructShow(device);
+        createDevice(device);
+        show = createShow(device);
         buildContent(show, &c);
         gl.glFinish();
     }

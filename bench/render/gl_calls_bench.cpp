@@ -142,10 +142,10 @@ Show* show() {
     c.qualityUp = qualityUpFactor(2);
     c.qualityDown = qualityDownFactor(2);
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
+    createDevice(device);
     glRecorderStart();  // from the load on, so the model knows what the load left
     glRecorderClear();
-    gShow = constructShow(device);
+    gShow = createShow(device);
     setContentTick(onTick);
     buildContent(gShow, &c);
     setContentTick(nullptr);

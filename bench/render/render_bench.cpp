@@ -39,8 +39,8 @@ DisplayConfig config(int32_t w, int32_t h, int32_t quality) {
 // the context until the process ends.
 Show* build(const DisplayConfig& c) {
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
-    Show* show = constructShow(device);
+    createDevice(device);
+    Show* show = createShow(device);
     buildContent(show, &c);
     gl.glFinish();
     return show;

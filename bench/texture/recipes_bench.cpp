@@ -39,7 +39,7 @@ void generate(benchmark::State& state, int32_t quality, int32_t recipe, int32_t 
         if (r.post == PostPass::Gradient) gradientPass(image);
         const Clock::time_point t2 = Clock::now();
         benchmark::DoNotOptimize(image.pixels[0]);
-        freeTextureImage(image);
+        destroyTextureImage(image);
         state.SetIterationTime(seconds(t0, t2));
         texelSeconds += seconds(t0, t1);
         postSeconds += seconds(t1, t2);

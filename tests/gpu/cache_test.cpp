@@ -159,7 +159,7 @@ TEST_F(GpuTest, SoftwareRasterisersFilterGeneratedTexturesTrilinearly) {
         SCOPED_TRACE(c.renderer ? c.renderer : "no renderer string");
         device.anisotropyLimit = anisotropyLimitOf(c.renderer);
         glRecorderClear();
-        defineTexture(&device, newTexture(&device), 4, 4, kFormatRgba8, pixels, kSamplingGenerated);
+        defineTexture(&device, createTexture(&device), 4, 4, kFormatRgba8, pixels, kSamplingGenerated);
         std::vector<GlCall> aniso = callsOf("glTexParameterf");
         ASSERT_EQ(aniso.size(), 1u);
         EXPECT_EQ(aniso[0].floats[2], c.applied);
@@ -187,7 +187,7 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
     bindTextureToUnit(&device, 0, other);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minFilter);
-        int32_t t = newTexture(&device);
+        int32_t t = createTexture(&device);
         TextureSampling sampling = kSamplingGenerated;
         sampling.minFilter = c.minFilter;
         sampling.wrapS = GL_CLAMP_TO_EDGE;
@@ -337,11 +337,11 @@ protected:
 
         static const VertexAttribute wide[4] = {{"D_", 3, 3}, {"C_", 3, 3}, {"E_", 4, 3}, {"F_", 2, 3}};
         static const float wideData[3 * 12] = {};
-        wideMesh = {uploadVertexBuffer(&device, newVertexBuffer(&device), wide, 4, 48, wideData,
+        wideMesh = {uploadVertexBuffer(&device, createVertexBuffer(&device), wide, 4, 48, wideData,
                                        sizeof wideData, nullptr, 0),
                     3, 0};
         static const uint32_t indices[6] = {0, 1, 2, 2, 1, 0};
-        indexedMesh = {uploadVertexBuffer(&device, newVertexBuffer(&device), wide, 4, 48, wideData,
+        indexedMesh = {uploadVertexBuffer(&device, createVertexBuffer(&device), wide, 4, 48, wideData,
                                           sizeof wideData, indices, sizeof indices),
                        6, 0};
         quad = buildFullScreenQuad(&device);
@@ -626,7 +626,7 @@ TEST_F(DrawTest, UploadKeepsThePreviousArrayBufferBound) {
     static const float data[8] = {};
     static const uint32_t indices[3] = {0, 1, 2};
     glRecorderClear();
-    int32_t vb = uploadVertexBuffer(&device, newVertexBuffer(&device), kQuadLayout, 2, 16, data,
+    int32_t vb = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
                                     sizeof data, indices, sizeof indices);
     EXPECT_TRUE(device.vertexBuffers.items[vb].indexed);
     EXPECT_EQ(device.vertexBuffers.items[vb].indexType, GL_UNSIGNED_INT);
@@ -638,7 +638,7 @@ TEST_F(DrawTest, UploadKeepsThePreviousArrayBufferBound) {
     EXPECT_EQ(element, 0);  // the wide mesh is not indexed
     glRecorderStart();
     // Index data without a byte count is not indexed.
-    int32_t plain = uploadVertexBuffer(&device, newVertexBuffer(&device), kQuadLayout, 2, 16, data,
+    int32_t plain = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
                                        sizeof data, indices, 0);
     EXPECT_FALSE(device.vertexBuffers.items[plain].indexed);
     EXPECT_EQ(glError(), GL_NO_ERROR);

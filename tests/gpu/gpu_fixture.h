@@ -19,14 +19,14 @@ protected:
     void SetUp() override {
         static DisplayWindow* shared = platformCreateWindow(64, 64, 0, 0, 1024, 768, false);
         window = shared;
-        setupDevice(&device);
+        createDevice(&device);
         resetGlState();
         glRecorderStart();
         glRecorderClear();
     }
     void TearDown() override {
         glRecorderStop();
-        releaseDevice(&device);
+        destroyDevice(&device);
     }
 
     // What earlier tests may have changed, back to the defaults the device cache assumes.

@@ -120,7 +120,7 @@ void setUpDeviceOn(const FatalCase& c) {
         for (std::string& e : gDriver.extensions)
             if (e == c.droppedExtension) e = "GL_none";
     GpuDevice device = {};
-    setupDevice(&device, fakeLookup);
+    createDevice(&device, fakeLookup);
 }
 
 TEST_F(EntryPointTest, SetupEndsTheProcessWithTheOneMessage) {

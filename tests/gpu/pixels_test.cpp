@@ -53,7 +53,7 @@ TEST_F(PassTest, BlurSpreadsOneTexelWithTheNineWeights) {
                     p[1] = 2.0f;
                     p[3] = 1.0f;
                 }
-        int32_t source = defineTexture(&device, newTexture(&device), c.width, c.height,
+        int32_t source = defineTexture(&device, createTexture(&device), c.width, c.height,
                                        kFormatRgba32f, pixels.data(), kNearestClamped);
         RenderTarget target = makeTarget(c.width, c.height, kFormatRgba32f);
         material.uniforms.count = 0;
@@ -84,7 +84,7 @@ TEST_F(PassTest, CopyReproducesTheSourceRowForRow) {
     std::vector<uint8_t> pixels(w * h * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
     // Render-target sampling (linear) as the show's copies use.
-    int32_t source = defineTexture(&device, newTexture(&device), w, h, kFormatRgba8, pixels.data(),
+    int32_t source = defineTexture(&device, createTexture(&device), w, h, kFormatRgba8, pixels.data(),
                                    kSamplingRenderTarget);
     RenderTarget target = makeTarget(w, h, kFormatRgba8);
     appendScreenQuadUniforms(material.uniforms);

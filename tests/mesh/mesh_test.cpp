@@ -338,7 +338,7 @@ TEST(MeshPoolTest, HandsOutEmptiedScratchMeshesInOrder) {
     EXPECT_EQ(again.indices.count, 0);
     EXPECT_TRUE(again.needsCompaction);  // left as it was
     EXPECT_EQ(b.vertices.items[0].position.x, 0.0f);  // fresh storage reads as zero
-    releaseMeshPool(pool);
+    destroyMeshPool(pool);
     EXPECT_EQ(pool.meshes[0].vertices.items, nullptr);
 }
 
@@ -394,9 +394,9 @@ TEST(PackedMeshTest, FinishingTakesBoundsThenCompactsThenPacks) {
     EXPECT_EQ(packed.vertices[0], 1.0f);   // x of old vertex 7
     EXPECT_EQ(packed.vertices[4], 1.0f);   // its normal (0, 1, 0)
     EXPECT_EQ(packed.vertices[9], -1.0f);  // its handedness
-    releasePackedMesh(packed);
+    destroyPackedMesh(packed);
     EXPECT_EQ(packed.vertices, nullptr);
-    releaseMeshPool(pool);
+    destroyMeshPool(pool);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ protected:
         createMesh(other, kCapacity, kCapacity);
     }
     void TearDown() override {
-        releaseMesh(mesh);
-        releaseMesh(other);
+        destroyMesh(mesh);
+        destroyMesh(other);
     }
     Mesh mesh;
     Mesh other;

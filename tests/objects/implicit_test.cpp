@@ -16,7 +16,7 @@ protected:
         createMesh(mesh, kScratchMeshCapacity, kScratchMeshCapacity);
         mesh.needsCompaction = false;
     }
-    void TearDown() override { releaseMesh(mesh); }
+    void TearDown() override { destroyMesh(mesh); }
     Mesh mesh;
 };
 
@@ -126,7 +126,7 @@ TEST_F(Polygonise, ClosedSurfaceIsWatertightAndRepeatable) {
     ASSERT_EQ(again.indices.count, mesh.indices.count);
     EXPECT_EQ(std::memcmp(again.indices.items, mesh.indices.items,
                           size_t(mesh.indices.count) * sizeof(int32_t)), 0);
-    releaseMesh(again);
+    destroyMesh(again);
 }
 
 TEST(EdgeVertexCache, StoresAndFindsKeys) {

@@ -15,8 +15,8 @@ protected:
         target.needsCompaction = scratch.needsCompaction = false;
     }
     void TearDown() override {
-        releaseMesh(target);
-        releaseMesh(scratch);
+        destroyMesh(target);
+        destroyMesh(scratch);
     }
     Mesh target, scratch;
 };

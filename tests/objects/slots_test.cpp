@@ -25,7 +25,7 @@ protected:
         createMeshPool(*pool_);
     }
     static void TearDownTestSuite() {
-        releaseMeshPool(*pool_);
+        destroyMeshPool(*pool_);
         delete pool_;
         pool_ = nullptr;
     }
@@ -42,7 +42,7 @@ protected:
         b.needsCompaction = output.needsCompaction;
         b.vertices.assign(output.vertices.items, output.vertices.items + output.vertices.count);
         b.indices.assign(output.indices.items, output.indices.items + output.indices.count);
-        releaseMesh(output);
+        destroyMesh(output);
         return b;
     }
 

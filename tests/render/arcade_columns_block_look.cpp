@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     buildCameraTracks(nullptr);
     DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
+    createDevice(device);
     setShaderChecks(true);
     DisplayConfig c;
     c.renderWidth = c.windowWidth = w;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     c.fullscreen = 0;
     c.qualityUp = qualityUpFactor(q);
     c.qualityDown = qualityDownFactor(q);
-    Show* show = constructShow(device);
+    Show* show = createShow(device);
     buildContent(show, &c);
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.1f s, meshes %.1f s, textures %.1f s, rest %.1f s\n",

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
     (void)window;
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
+    createDevice(device);
     setShaderChecks(true);
     DisplayConfig c;
     c.renderWidth = c.windowWidth = w;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     c.fullscreen = 0;
     c.qualityUp = qualityUpFactor(q);
     c.qualityDown = qualityDownFactor(q);
-    Show* show = constructShow(device);
+    Show* show = createShow(device);
     buildContent(show, &c);
     std::fprintf(stderr, "shader failures: %d\n", shaderFailureCount());
     auto* rising = static_cast<RisingCityScene*>(show->scenes[7 - 1]);

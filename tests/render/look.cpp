@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     buildCameraTracks(nullptr);
     platformCreateWindow(w, h, 0, 0, 4096, 4096, false);  // current GL context
     auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(device);
+    createDevice(device);
     setShaderChecks(true);
     DisplayConfig c;
     c.renderWidth = c.windowWidth = w;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     c.fullscreen = 0;
     c.qualityUp = qualityUpFactor(q);
     c.qualityDown = qualityDownFactor(q);
-    Show* show = constructShow(device);
+    Show* show = createShow(device);
     buildContent(show, &c);
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.3f s, meshes %.3f s, textures %.3f s, rest %.3f s\n",

@@ -253,7 +253,7 @@ TEST(BlurChainPasses, ZeroStepsAreSkippedAndTheResultEndsInA) {
     const int32_t w = 24, h = 16;
     std::vector<uint8_t> pattern(size_t(w) * h * 4);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t((i * 37) % 251);
-    const int32_t source = defineTexture(device, newTexture(device), w, h, kFormatRgba8,
+    const int32_t source = defineTexture(device, createTexture(device), w, h, kFormatRgba8,
                                          pattern.data(), kSamplingRenderTarget);
     BlurChain chain;
     initBlurChain(chain, device, w, h, b.show->quad, b.show->programs.programs[1], -1, -1,

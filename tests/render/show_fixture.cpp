@@ -28,7 +28,7 @@ BuiltShow& builtShow() {
     buildCameraTracks(nullptr);
     gBuilt->window = platformCreateWindow(kTestWidth, kTestHeight, 0, 0, 1024, 768, false);
     gBuilt->device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    setupDevice(gBuilt->device);
+    createDevice(gBuilt->device);
     setShaderChecks(true);
     DisplayConfig& c = gBuilt->config;
     c.renderWidth = c.windowWidth = kTestWidth;
@@ -37,7 +37,7 @@ BuiltShow& builtShow() {
     c.qualityUp = 1;  // "Low"
     c.qualityDown = 2;
     setContentTick(countTick);
-    gBuilt->show = constructShow(gBuilt->device);
+    gBuilt->show = createShow(gBuilt->device);
     buildContent(gBuilt->show, &c);
     setContentTick(nullptr);
     return *gBuilt;

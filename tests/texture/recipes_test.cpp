@@ -39,7 +39,7 @@ struct Generated {
         image = createRecipeImage(recipe, quality[0], quality[1]);
         generateRecipe(image, recipe, TaskPool{workers});
     }
-    ~Generated() { freeTextureImage(image); }
+    ~Generated() { destroyTextureImage(image); }
     size_t floats() const { return static_cast<size_t>(image.width) * image.height * image.channels; }
 };
 
@@ -60,7 +60,7 @@ TEST(RecipeList, SizesAndChannelsPerQuality) {
     EXPECT_EQ(image.width, 512);
     EXPECT_EQ(image.height, 512);
     EXPECT_EQ(image.channels, 12);
-    freeTextureImage(image);
+    destroyTextureImage(image);
 }
 
 TEST(ShapeFunctions, TileBevelAndStoneDome) {

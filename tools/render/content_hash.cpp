@@ -45,10 +45,10 @@ int printContentHashes(const RenderOptions& options) {
         std::printf("mesh %d %08x %d %d %s\n", slot, meshHash(packed, row.layout),
                     packed.vertexCount, packed.elementCount, row.name);
         std::fflush(stdout);
-        releasePackedMesh(packed);
+        destroyPackedMesh(packed);
         progress.step(++done);
     }
-    releaseMeshPool(pool);
+    destroyMeshPool(pool);
 
     for (int32_t q = 0; q < 3; ++q) {
         if (options.contentHashQuality >= 0 && options.contentHashQuality != q) continue;
@@ -62,7 +62,7 @@ int printContentHashes(const RenderOptions& options) {
             std::printf("texture %d %s %08x %dx%dx%d\n", recipe, quality.name, h, image.width,
                         image.height, image.channels);
             std::fflush(stdout);
-            freeTextureImage(image);
+            destroyTextureImage(image);
             progress.step(++done);
         }
     }

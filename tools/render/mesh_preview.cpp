@@ -42,8 +42,8 @@ int writeObj(int32_t slot, const std::string& path) {
     std::string error;
     if (!out.open(&error)) {
         std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
-        releaseMesh(mesh);
-        releaseMeshPool(pool);
+        destroyMesh(mesh);
+        destroyMeshPool(pool);
         return 1;
     }
     FILE* f = out.stream();
@@ -73,8 +73,8 @@ int writeObj(int32_t slot, const std::string& path) {
     if (ok)
         std::printf("mesh %d: %d vertices, %d quads -> %s\n", slot, mesh.vertices.count,
                     faceCount(mesh), path.c_str());
-    releaseMesh(mesh);
-    releaseMeshPool(pool);
+    destroyMesh(mesh);
+    destroyMeshPool(pool);
     if (!ok) {
         std::fprintf(stderr, "noctil-render: %s\n", error.c_str());
         return 1;
@@ -163,7 +163,7 @@ int writePreview(int32_t slot, const RenderOptions& options, const std::string& 
     createMeshPool(pool);
     const MeshTableRow& row = meshTableRow(slot);
     PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
-    releaseMeshPool(pool);
+    destroyMeshPool(pool);
     const int floats = vertexFloatCount(row.layout);
 
     // Framed by the bounding sphere of the box, seen from front-right-above.
@@ -230,7 +230,7 @@ int writePreview(int32_t slot, const RenderOptions& options, const std::string& 
     std::printf("mesh %d (%s): %d vertices, %d triangles, box (%g %g %g) - (%g %g %g) -> %s\n",
                 slot, row.name, packed.vertexCount, packed.elementCount / 3, lo.x, lo.y, lo.z,
                 hi.x, hi.y, hi.z, path.c_str());
-    releasePackedMesh(packed);
+    destroyPackedMesh(packed);
     std::string error;
     if (!writePngBottomUp(path, options.width, options.height, rgba.data(), &error)) {
         std::fprintf(stderr, "noctil-render: %s\n", error.c_str());

@@ -76,6 +76,6 @@ int renderTexturePreview(const RenderOptions& options) {
     std::printf("recipe %d: %dx%d, %d output%s, generated in %.1f ms on %d processors\n", recipe,
                 image.width, image.height, outputs, outputs == 1 ? "" : "s", ms,
                 processorCount());
-    freeTextureImage(image);
+    destroyTextureImage(image);
     return status;
 }
