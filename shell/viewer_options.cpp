@@ -18,7 +18,7 @@ const char kViewerKeys[] =
     "  , and .               one frame (1/60 s) back and on, paused\n"
     "  L                     loop the current shot on and off\n"
     "  H                     the read-out (time, shot, scene, frame rate, CPU time) on and off\n"
-    "  Escape                end\n"
+    "  Escape                end (at the show's end the last frame stays; Space starts over)\n"
     "The sound joins in once the soundtrack, rendered from the start while the show loads and\n"
     "plays, has reached the play position.\n";
 
