@@ -1,13 +1,14 @@
-// Frames of the show's first minute, shots 0 to 3 (scene 1, the water surface, and scene 2, the
-// descent), 16 ms apart as the frame loop renders them: GL calls of a frame, the time to issue
-// the scene's calls (CPU), the time until the scene is drawn and the time of the post chain (on
-// llvmpipe both are the rendering itself).
-// Run headless:
-//   SDL_VIDEODRIVER=offscreen bench/render/first_minute_bench
+// Frames of all seven scenes: one time in every shot (and shot 1 again while the released
+// bubbles are drawn), 16 ms apart as the frame loop renders them. Counters: GL calls and queued
+// items of a frame, the time to issue the scene's calls (CPU), the time until the scene is drawn
+// and the time of the post chain (on llvmpipe both are the rendering itself).
+// Each label names the scene, shot and time. Run headless (a case by its index in kCases):
+//   SDL_VIDEODRIVER=offscreen bench/render/scene_frames_bench --benchmark_filter='BM_ShotFrame/34/'
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "core/camera_tracks.h"
@@ -17,15 +18,21 @@
 #include "render/frame.h"
 #include "render/particles.h"
 #include "render/scene.h"
+#include "render/scene_table.h"
 #include "render/show.h"
 #include "shell/settings.h"
 
 namespace {
 
-// Where each case is measured from (show time, ms) and its shot: one time in each shot, and shot
-// 1 again while the released bubbles are drawn.
-constexpr int32_t kCaseTimes[5] = {2500, 15000, 25000, 40000, 55000};
-constexpr int32_t kCaseShots[5] = {0, 1, 1, 2, 3};
+// Shot and the show time it is measured from (ms), inside the shot.
+constexpr int32_t kCases[][2] = {
+    {0, 2500},    {1, 15000},   {1, 25000},   {2, 40000},   {3, 55000},   {4, 62000},
+    {5, 70000},   {6, 77000},   {7, 79700},   {8, 82500},   {9, 86500},   {10, 90500},
+    {11, 93800},  {12, 98200},  {13, 105550}, {14, 111800}, {15, 115550}, {16, 120800},
+    {17, 125500}, {18, 131000}, {19, 137500}, {20, 143000}, {21, 150000}, {22, 156000},
+    {23, 161000}, {24, 166500}, {25, 172000}, {26, 176900}, {27, 181500}, {28, 185900},
+    {29, 189900}, {30, 194400}, {31, 200900}, {32, 207650}, {33, 222950}};
+constexpr int32_t kCaseCount = static_cast<int32_t>(sizeof kCases / sizeof kCases[0]);
 
 Show* showAt(int32_t w, int32_t h, int32_t quality) {
     static DisplayWindow* window = nullptr;
@@ -54,11 +61,11 @@ Show* showAt(int32_t w, int32_t h, int32_t quality) {
 
 void BM_ShotFrame(benchmark::State& state) {
     const int32_t item = static_cast<int32_t>(state.range(0));
-    const int32_t shot = kCaseShots[item];
+    const int32_t shot = kCases[item][0];
     const int32_t w = static_cast<int32_t>(state.range(1)), h = w * 9 / 16;
     const int32_t quality = static_cast<int32_t>(state.range(2));
     Show* show = showAt(w, h, quality);
-    int32_t t = kCaseTimes[item];
+    int32_t t = kCases[item][1];
     // The particle clock as a sequence started at the shot would have it; the first frame also
     // compiles the driver's shader variants. Neither is measured.
     requestFreshStart(show, t, 60);
@@ -69,6 +76,7 @@ void BM_ShotFrame(benchmark::State& state) {
     glRecorderClear();
     renderFrame(show, t += 16);
     const int32_t calls = glRecorderCount();
+    const int32_t queued = show->drawQueue->count;
     glRecorderStop();
     gl.glFinish();
     // The frame driver's steps, so that the scene and the post chain are timed apart.
@@ -97,16 +105,17 @@ void BM_ShotFrame(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["gl_calls"] = calls;
+    state.counters["queued"] = queued;
     state.counters["scene_issue_ms"] = 1000.0 * issue / n;
     state.counters["scene_ms"] = 1000.0 * scene / n;
     state.counters["post_ms"] = 1000.0 * post / n;
     const char* qualityName = quality == 0 ? " Low" : quality == 1 ? " Medium" : " High";
-    state.SetLabel("shot " + std::to_string(shot) + " at " + std::to_string(kCaseTimes[item]) +
-                   qualityName);
+    state.SetLabel(std::string(sceneTableRow(shotSceneNumber(shot)).name) + ", shot " +
+                   std::to_string(shot) + " at " + std::to_string(kCases[item][1]) + qualityName);
 }
 // Case, render width (16:9), quality.
 BENCHMARK(BM_ShotFrame)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {640, 1280}, {0, 2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kCaseCount - 1, 1), {640}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
