@@ -63,6 +63,22 @@ TEST(RenderOptions, PreviewsAndQualityNames) {
     EXPECT_EQ(e.wavEnd, 2000);
 }
 
+TEST(RenderOptions, SegmentsAndJoin) {
+    RenderOptions s;
+    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--segments", "4", "--video", "v.mkv"}, &s), ParseOk);
+    EXPECT_EQ(s.segments, 4);
+    RenderOptions d;
+    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--video", "v.mkv"}, &d), ParseOk);
+    EXPECT_EQ(d.segments, 0) << "chosen for the machine";
+    RenderOptions j;
+    ASSERT_EQ(parse({"--join", "a.mkv", "b c.mkv", "d.mkv", "--video", "out.mp4"}, &j), ParseOk);
+    EXPECT_EQ(j.join, (std::vector<std::string>{"a.mkv", "b c.mkv", "d.mkv"}));
+    EXPECT_EQ(j.video, "out.mp4");
+    RenderOptions k;
+    ASSERT_EQ(parse({"--video", "out.mkv", "--join", "a.mkv"}, &k), ParseOk);
+    EXPECT_EQ(k.join, (std::vector<std::string>{"a.mkv"}));
+}
+
 TEST(RenderOptions, ContentHashTakesNoValueAndAnOptionalQuality) {
     RenderOptions all;
     ASSERT_EQ(parse({"--content-hash"}, &all), ParseOk);
@@ -122,6 +138,12 @@ TEST(RenderOptions, BadCommandLinesAreErrors) {
         {"--content-hash", "--at", "0"},           // the hashes run on their own
         {"--content-hash", "--mesh", "3"},
         {"--wav", "s.wav", "--content-hash"},
+        {"--from", "0", "--to", "10", "--segments", "2"},                    // segments of a video
+        {"--from", "0", "--to", "10", "--segments", "65", "--video", "v.mkv"},
+        {"--join", "--video", "v.mkv"},                                     // no files
+        {"--join", "a.mkv"},                                                // no output
+        {"--join", "a.mkv", "--video", "v.mkv", "--from", "0", "--to", "10"},
+        {"--join", "a.mkv", "--video", "v.mkv", "--codec", "ffv1"},
     };
     for (const auto& args : bad) {
         RenderOptions o;

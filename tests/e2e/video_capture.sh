@@ -5,6 +5,9 @@
 #   lossless  an ffv1 capture whose first frame is the PNG frame of the same show time, pixel for
 #             pixel, and whose sound is the soundtrack from song frame from x 44.1, sample for
 #             sample
+#   segments  an ffv1 capture in two processes (--segments 2) and one joined from two captures
+#             (--join) decode to the same frames and sound as a one-process capture; joins of
+#             segments out of order fail
 #   errors    bad options, no ffmpeg, an unwritable output, a failing ffmpeg and Ctrl-C: a clear
 #             message, the right exit code and no file or helper process left behind
 set -u
@@ -78,6 +81,41 @@ lossless)
         fail "capture sound is not the soundtrack from song frame 22050"
     echo "first frame and sound match the PNG at $t ms and the WAV from frame 22050"
     ;;
+segments)
+    range=(--from 20000 --to 20500 --fps 20 --codec ffv1)
+    "$render" "${small[@]}" "${range[@]}" --segments 1 --video "$dir/one.mkv" 2>"$dir/log1" ||
+        { cat "$dir/log1"; fail "one-process capture exited $?"; }
+    "$render" "${small[@]}" "${range[@]}" --segments 2 --video "$dir/two.mkv" 2>"$dir/log2" ||
+        { cat "$dir/log2"; fail "two-segment capture exited $?"; }
+    grep -q "in 2 segments" "$dir/log2" || { cat "$dir/log2"; fail "not captured in 2 segments"; }
+    grep -q "frame 11/11" "$dir/log2" || { cat "$dir/log2"; fail "no progress over all segments"; }
+    # The way over several machines: one capture per range, then the join.
+    "$render" "${small[@]}" --from 20000 --to 20249 --fps 20 --codec ffv1 --video "$dir/a.mkv" 2>"$dir/loga" &&
+        "$render" "${small[@]}" --from 20250 --to 20500 --fps 20 --codec ffv1 --video "$dir/b.mkv" 2>"$dir/logb" ||
+        { cat "$dir/loga" "$dir/logb"; fail "segment capture exited $?"; }
+    "$render" --join "$dir/a.mkv" "$dir/b.mkv" --video "$dir/joined.mkv" 2>"$dir/logj" ||
+        { cat "$dir/logj"; fail "--join exited $?"; }
+    for f in one two joined; do
+        ffmpeg -v error -i "$dir/$f.mkv" -map 0:v -f framemd5 - | grep -v '^#' >"$dir/$f.frames" ||
+            fail "cannot decode $f.mkv"
+        ffmpeg -v error -i "$dir/$f.mkv" -map 0:a -f f32le - | md5sum >"$dir/$f.sound" ||
+            fail "cannot decode the sound of $f.mkv"
+    done
+    [ "$(wc -l <"$dir/one.frames")" = 11 ] || fail "one.mkv has $(wc -l <"$dir/one.frames") frames"
+    for f in two joined; do
+        cmp -s "$dir/one.frames" "$dir/$f.frames" || fail "$f.mkv: frames differ from one process"
+        cmp -s "$dir/one.sound" "$dir/$f.sound" || fail "$f.mkv: sound differs from one process"
+    done
+    # Out of order: the second segment does not start where the first one ends.
+    "$render" --join "$dir/b.mkv" "$dir/a.mkv" --video "$dir/bad.mkv" 2>"$dir/log"
+    code=$?
+    [ $code = 1 ] || fail "join out of order: exit $code, expected 1"
+    grep -q "starts at 20000 ms; after the segments before it the next frame is at 20550 ms" "$dir/log" ||
+        fail "join out of order: $(cat "$dir/log")"
+    check_clean one.mkv two.mkv a.mkv b.mkv joined.mkv log log1 log2 loga logb logj \
+        one.frames two.frames joined.frames one.sound two.sound joined.sound
+    echo "two segments and a join give the frames and sound of one process"
+    ;;
 errors)
     # Bad options: usage and exit code 2, before anything renders.
     while IFS='|' read -r expect args; do
@@ -94,6 +132,10 @@ even width and height|--from 0 --to 100 --size 161x90 --video $dir/a.mp4
 --codec ffv1 needs a .mkv file|--from 0 --to 100 --codec ffv1 --video $dir/a.mp4
 expected h264 or ffv1|--from 0 --to 100 --codec vp9 --video $dir/a.mkv
 --codec needs --video|--at 0 --codec ffv1
+--segments needs --video|--from 0 --to 100 --segments 2
+expected 1 to 64 segments|--from 0 --to 100 --segments 0 --video $dir/a.mkv
+--join takes only --video OUT|--join $dir/a.mkv --from 0 --to 100 --video $dir/b.mkv
+expected the segment files|--join --video $dir/b.mkv
 EOF
     check_clean out log
 

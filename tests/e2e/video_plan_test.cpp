@@ -157,4 +157,16 @@ TEST(VideoPlan, LosslessKeepsEveryValue) {
     EXPECT_TRUE(has(mux, "-f", "f32le"));
 }
 
+// --join places a capture by the comment it carries: its first show time and its frame rate.
+TEST(VideoPlan, CapturesSayWhereTheyStart) {
+    const RenderOptions o = parsed({"--video", "a.mkv", "--from", "20250", "--to", "21000", "--fps", "30"});
+    VideoPlan plan;
+    std::string error;
+    ASSERT_TRUE(planVideo(o, &plan, &error)) << error;
+    const std::string comment = "comment=noctil-render from 20250 ms at 30 fps";
+    EXPECT_EQ(captureComment(plan), comment);
+    EXPECT_TRUE(has(encodeArgs(plan, "p"), "-metadata", comment)) << "picture-only segments";
+    EXPECT_TRUE(has(muxArgs(plan, "p", "s", "o"), "-metadata", comment)) << "finished captures";
+}
+
 }  // namespace

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     } else if (options.texture >= 0) {
         code = renderTexturePreview(options);
     } else {
-        if (!options.video.empty()) code = renderVideo(options);
+        if (!options.join.empty()) code = joinVideos(options);
+        else if (!options.video.empty()) code = renderVideo(options);
         else if (!options.at.empty() || options.haveRange) code = renderFrames(options);
         if (code == 0 && !options.wav.empty()) code = renderWav(options);
     }

@@ -7,6 +7,8 @@
 
 #include "shell/command_line.h"
 
+constexpr int kMaxSegments = 64;
+
 // --size, --window and --quality come from the parser shared with the show.
 struct RenderOptions : CommonOptions {
     std::vector<int32_t> at;                     // --at MS[,MS...]
@@ -20,6 +22,8 @@ struct RenderOptions : CommonOptions {
     int32_t wavEnd = -1;                         // --wav-end MS (-1: the whole song)
     int mesh = -1;                               // --mesh N (0-38)
     int texture = -1;                            // --texture K (0-15)
+    int segments = 0;                            // --segments N (0: chosen for the machine)
+    std::vector<std::string> join;               // --join A B ...
     bool contentHash = false;                    // --content-hash
     int contentHashQuality = -1;                 // its --quality when given (-1: all three)
     bool quiet = false;                          // --quiet: no progress lines
@@ -49,5 +53,8 @@ int renderFrames(const RenderOptions& options);
 int renderWav(const RenderOptions& options);
 int renderMeshPreview(const RenderOptions& options);
 int renderTexturePreview(const RenderOptions& options);
-int renderVideo(const RenderOptions& options);
+int renderVideo(const RenderOptions& options);  // with --segments in several processes
+int joinVideos(const RenderOptions& options);
+// Bytes one noctil-render process needs at its peak for these options (0 without a window).
+uint64_t peakMemoryOf(const RenderOptions& options);
 int printContentHashes(const RenderOptions& options);

@@ -1,5 +1,7 @@
 #include "tools/render/options.h"
 
+#include <cstring>
+
 namespace {
 
 const char kRenderOwnOptions[] =
@@ -12,6 +14,10 @@ const char kRenderOwnOptions[] =
     "  --video FILE          encode the sequence and the soundtrack into FILE through ffmpeg\n"
     "                        (.mp4, .mov or .mkv)\n"
     "  --codec C             video codec: h264 (default) or ffv1 (lossless, .mkv only)\n"
+    "  --segments N          render the --video range as N time ranges in N processes at once\n"
+    "                        and join them (default: from the processors and the memory)\n"
+    "  --join A B ...        join captured segments, in show order, into --video FILE without\n"
+    "                        re-encoding the picture; the soundtrack is added once\n"
     "  --wav FILE            write the soundtrack as 32-bit float stereo WAV at 44100 Hz\n"
     "  --wav-end MS          end the WAV at this show time instead of the song's end\n"
     "  --mesh N              preview mesh slot N (0-38) as a PNG (default mesh_N.png); an --out\n"
@@ -88,6 +94,12 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
             return ParseError;
         };
         long v;
+        if (opt == "--join") {  // a list of files up to the next option
+            o->join.clear();
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o->join.push_back(argv[++i]);
+            if (o->join.empty()) return bad("expected the segment files");
+            continue;
+        }
         if (opt == "--at") {
             o->at.clear();
             if (!parseTimes(value, &o->at)) return bad("expected show times 0-235000, comma separated");
@@ -112,6 +124,9 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
             const std::string c = value ? value : "";
             if (c != "h264" && c != "ffv1") return bad("expected h264 or ffv1");
             o->codec = c;
+        } else if (opt == "--segments") {
+            if (!parseWholeNumber(value, 1, kMaxSegments, &v)) return bad("expected 1 to 64 segments");
+            o->segments = int(v);
         } else if (opt == "--wav") {
             if (!value || !*value) return bad("expected a file name");
             o->wav = value;
@@ -150,8 +165,20 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         *error = "--fps needs --from/--to";
         return ParseError;
     }
+    if (!o->join.empty()) {
+        if (o->video.empty() || frames || !o->wav.empty() || o->segments > 0 || !o->codec.empty() ||
+            o->mesh >= 0 || o->texture >= 0 || o->contentHash) {
+            *error = "--join takes only --video OUT (size, codec and times come from the segments)";
+            return ParseError;
+        }
+        return ParseOk;
+    }
     if (!o->video.empty() && !o->haveRange) {
         *error = "--video needs --from/--to";
+        return ParseError;
+    }
+    if (o->segments > 0 && o->video.empty()) {
+        *error = "--segments needs --video";
         return ParseError;
     }
     if (!o->codec.empty() && o->video.empty()) {

@@ -152,3 +152,5 @@ int checkBeforeRendering(const RenderOptions& options) {
     }
     return 0;
 }
+
+uint64_t peakMemoryOf(const RenderOptions& options) { return neededBytes(options); }

@@ -45,10 +45,16 @@ bool planVideo(const RenderOptions& o, VideoPlan* plan, std::string* error) {
         return false;
     }
     plan->fps = o.fps;
+    plan->from = o.from;
     plan->frames = int(frameTimes(o).size());
     plan->audioStart = songFrameAt(o.from);
     plan->audioFrames = (int64_t(plan->frames) * kSongRate + plan->fps / 2) / plan->fps;
     return true;
+}
+
+std::string captureComment(const VideoPlan& p) {
+    return "comment=noctil-render from " + std::to_string(p.from) + " ms at " + std::to_string(p.fps) +
+           " fps";
 }
 
 std::vector<std::string> encodeArgs(const VideoPlan& p, const std::string& videoPath) {
@@ -70,7 +76,9 @@ std::vector<std::string> encodeArgs(const VideoPlan& p, const std::string& video
                               "-color_trc", "bt709", "-color_range", "tv"})
             a.push_back(s);
     }
-    for (const std::string& s : {std::string("-f"), p.muxer, fileUrl(videoPath)}) a.push_back(s);
+    for (const std::string& s : {std::string("-metadata"), captureComment(p), std::string("-f"), p.muxer,
+                                 fileUrl(videoPath)})
+        a.push_back(s);
     return a;
 }
 
@@ -89,6 +97,7 @@ std::vector<std::string> muxArgs(const VideoPlan& p, const std::string& videoPat
     // Index at the front so players and browsers can start before the whole file is read.
     if (p.muxer != "matroska")
         for (const char* s : {"-movflags", "+faststart"}) a.push_back(s);
+    for (const std::string& s : {std::string("-metadata"), captureComment(p)}) a.push_back(s);
     for (const std::string& s : {std::string("-f"), p.muxer, fileUrl(outPath)}) a.push_back(s);
     return a;
 }

@@ -19,6 +19,8 @@ int renderWav(const RenderOptions&) { return notInThisBuild("--wav"); }
 int renderMeshPreview(const RenderOptions&) { return notInThisBuild("--mesh"); }
 int renderTexturePreview(const RenderOptions&) { return notInThisBuild("--texture"); }
 int renderVideo(const RenderOptions&) { return notInThisBuild("--video"); }
+uint64_t peakMemoryOf(const RenderOptions&) { return 0; }
+int joinVideos(const RenderOptions&) { return notInThisBuild("--join"); }
 // Its one mode writes only to standard output.
 int checkBeforeRendering(const RenderOptions&) { return 0; }
 void guardRenderProcess() {
