@@ -22,7 +22,7 @@ GpuDevice* resetDeviceCache(GpuDevice* device) {
     device->currentFramebuffer = -1;
     for (bool& e : device->attributeEnabled) e = false;
     GlStateCache& c = device->glState;
-    c.cullFaceEnabled = c.depthTest = c.depthMask = c.clipDistance0 = c.blend = -1;
+    c.cullFaceEnabled = c.depthTest = c.depthMask = c.clipDistance0 = c.blend = c.scissorTest = -1;
     c.cullFace = c.depthFunc = kGlUnknown;
     for (GLenum& e : c.blendEquation) e = kGlUnknown;
     for (GLenum& f : c.blendFactors) f = kGlUnknown;
@@ -39,6 +39,7 @@ static int8_t* capabilityFlag(GlStateCache& c, GLenum capability) {
         case GL_DEPTH_TEST: return &c.depthTest;
         case GL_BLEND: return &c.blend;
         case GL_CLIP_DISTANCE0: return &c.clipDistance0;
+        case GL_SCISSOR_TEST: return &c.scissorTest;
         default: return nullptr;
     }
 }
@@ -150,4 +151,9 @@ void setAttributePointer(GpuDevice* device, int32_t index, int32_t components, G
     gl.glVertexAttribPointer(static_cast<GLuint>(index), components, type, GL_FALSE, stride,
                              reinterpret_cast<const void*>(offset));
     a = {buffer, components, type, stride, offset};
+}
+
+void discardPixels(GpuDevice* device, bool on) {
+    if (on) gl.glScissor(0, 0, 0, 0);
+    setCapability(device, GL_SCISSOR_TEST, on);
 }

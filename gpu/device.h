@@ -108,6 +108,7 @@ struct GlStateCache {
     int8_t depthMask;
     int8_t clipDistance0;
     int8_t blend;
+    int8_t scissorTest;  // only for discardPixels
     GLenum cullFace;
     GLenum depthFunc;
     GLenum blendEquation[2];  // RGB, alpha
@@ -154,7 +155,7 @@ GpuDevice* createDevice(GpuDevice* device, GlLookup lookup);
 GpuDevice* resetDeviceCache(GpuDevice* device);
 
 // Each sets one GL state through glState: no call when GL already holds the value.
-void setCapability(GpuDevice* device, GLenum capability, bool on);  // cull, depth, blend, clip 0
+void setCapability(GpuDevice* device, GLenum capability, bool on);  // cull, depth, blend, clip 0, scissor
 void setCullFace(GpuDevice* device, GLenum face);
 void setDepthFunc(GpuDevice* device, GLenum func);
 void setDepthMask(GpuDevice* device, bool write);
@@ -165,6 +166,9 @@ void setClearColour(GpuDevice* device, float red, float green, float blue, float
 void setActiveUnit(GpuDevice* device, int32_t unit);
 void bindArrayBuffer(GpuDevice* device, GLuint name);
 void bindElementBuffer(GpuDevice* device, GLuint name);
+// While on, draws and clears run in full (the driver compiles and prepares everything they need)
+// but write no pixel: an empty scissor box. The loader warms the programs this way.
+void discardPixels(GpuDevice* device, bool on);
 // Points attribute array i into the bound array buffer (not normalised).
 void setAttributePointer(GpuDevice* device, int32_t index, int32_t components, GLenum type,
                          int32_t stride, uintptr_t offset);

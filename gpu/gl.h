@@ -42,6 +42,7 @@ constexpr GLenum GL_FRONT = 0x0404;
 constexpr GLenum GL_BACK = 0x0405;
 constexpr GLenum GL_FRONT_AND_BACK = 0x0408;
 constexpr GLenum GL_CULL_FACE = 0x0B44;
+constexpr GLenum GL_SCISSOR_TEST = 0x0C11;
 constexpr GLenum GL_DEPTH_TEST = 0x0B71;
 constexpr GLenum GL_DEPTH_WRITEMASK = 0x0B72;
 constexpr GLenum GL_DEPTH_FUNC = 0x0B74;
@@ -216,6 +217,7 @@ constexpr GLenum GL_DRAW_BUFFER0 = 0x8825;
     X(glPixelStorei, void, (GLenum, GLint))                                                        \
     X(glPolygonMode, void, (GLenum, GLenum))                                                       \
     X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                 \
+    X(glScissor, void, (GLint, GLint, GLsizei, GLsizei))                                           \
     X(glTexImage2D, void,                                                                          \
       (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))                \
     X(glTexParameterf, void, (GLenum, GLenum, GLfloat))                                            \
@@ -235,7 +237,7 @@ struct GlBaseFunctions {
     NOCTIL_GL_BASE_FUNCTIONS(NOCTIL_GL_MEMBER)
     const GLubyte*(NOCTIL_GLAPI* glGetStringi)(GLenum, GLuint);
 };
-constexpr int kGlBaseFunctionCount = 22;  // without glGetStringi
+constexpr int kGlBaseFunctionCount = 23;  // without glGetStringi
 static_assert(sizeof(GlBaseFunctions) == (kGlBaseFunctionCount + 1) * sizeof(void*));
 
 // Both tables under one name, so calls read gl.glBindBuffer(...), gl.glViewport(...).

@@ -173,17 +173,32 @@ void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t cha
     }
 }
 
-void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
-                      int32_t outputCount, int32_t indices[kTexturesPerSet]) {
-    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = createTexture(device);
-    uint8_t* staging = static_cast<uint8_t*>(
-        heapAllocate(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4));
+ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* channelCounts,
+                                      int32_t outputCount) {
+    ConvertedTextureSet set = {image.width, image.height, outputCount, {}};
+    const size_t bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
     int32_t offset = 0;
     for (int32_t i = 0; i < outputCount; ++i) {
-        convertTexels(image, offset, channelCounts[i], staging);
-        defineTexture(device, indices[i], image.width, image.height, kFormatRgba8, staging,
-                      kSamplingGenerated);
+        set.pixels[i] = static_cast<uint8_t*>(heapAllocate(bytes));
+        convertTexels(image, offset, channelCounts[i], set.pixels[i]);
         offset += channelCounts[i];
     }
-    heapFree(staging);
+    return set;
+}
+
+void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
+                        int32_t indices[kTexturesPerSet]) {
+    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = createTexture(device);
+    for (int32_t i = 0; i < set.outputCount; ++i) {
+        defineTexture(device, indices[i], set.width, set.height, kFormatRgba8, set.pixels[i],
+                      kSamplingGenerated);
+        heapFree(set.pixels[i]);
+        set.pixels[i] = nullptr;
+    }
+}
+
+void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
+                      int32_t outputCount, int32_t indices[kTexturesPerSet]) {
+    ConvertedTextureSet set = convertTextureSet(image, channelCounts, outputCount);
+    uploadConvertedSet(device, set, indices);
 }

@@ -79,8 +79,23 @@ void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t cha
                    uint8_t* rgba);
 
 constexpr int kTexturesPerSet = 8;
-// Uploads a finished generated image: makes 8 new texture entries (their indices go to
-// `indices`), then defines output i from the next channelCounts[i] channels as RGBA8 with the
-// generated-image sampling. Outputs beyond `outputCount` stay empty entries.
+constexpr int kMaxSetOutputs = 4;
+
+// A generated image's outputs as RGBA8 blocks (heap), ready for the GL thread: the conversion
+// needs no GL, so it can run beside the uploads of other sets.
+struct ConvertedTextureSet {
+    int32_t width, height;
+    int32_t outputCount;  // 0..4
+    uint8_t* pixels[kMaxSetOutputs];
+};
+// Output i from the next channelCounts[i] channels of the image (convertTexels).
+ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* channelCounts,
+                                      int32_t outputCount);
+// Makes 8 new texture entries (their indices go to `indices`), then defines each output as
+// RGBA8 with the generated-image sampling and frees its block. Outputs beyond the set's count
+// stay empty entries.
+void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
+                        int32_t indices[kTexturesPerSet]);
+// Both for a finished generated image.
 void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
                       int32_t outputCount, int32_t indices[kTexturesPerSet]);

@@ -72,7 +72,7 @@ int32_t selectShot(const Array<Shot>& shots, int32_t t) {
 ParticleReplay freshStartReplay(const Array<Shot>& shots, int32_t showTime, int32_t fps) {
     const Shot& shot = shots.items[selectShot(shots, showTime)];
     return {true, shot.sceneOffset + (showTime - shot.start), showTime, shot.start,
-            shot.sceneOffset, fps > 0 ? fps : 60};
+            shot.sceneOffset, fps > 0 ? fps : 60, false};
 }
 
 void requestFreshStart(Show* show, int32_t showTime, int32_t fps) {
@@ -126,6 +126,21 @@ void renderFrame(Show* show, int32_t t) {
     shot->scene->render(sceneTime, &show->camera, &target);
     endFreshStart(show);
     presentFrame(show, t);
+}
+
+void warmUpScene(Show* show, int32_t sceneNumber) {
+    const ParticleReplay kept = show->particleReplay;
+    show->particleReplay.pending = false;
+    show->particleReplay.warmUp = true;
+    discardPixels(show->device, true);
+    for (int32_t i = 0; i < show->shots.count; ++i) {
+        if (shotSceneNumber(i) != sceneNumber) continue;
+        const Shot& shot = show->shots.items[i];
+        renderFrame(show, shot.start + shotDuration(shot) / 2);
+    }
+    discardPixels(show->device, false);
+    show->particleReplay = kept;
+    show->currentShot = nullptr;
 }
 
 void presentFrame(Show* show, int32_t t) {

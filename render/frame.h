@@ -46,6 +46,12 @@ void requestFreshStart(Show* show, int32_t showTime, int32_t fps);
 // themselves call it after).
 void endFreshStart(Show* show);
 
+// Renders a frame in the middle of each of the scene's shots with no pixel written: the driver
+// compiles every program and state combination the scene draws with during the load instead of
+// at the scene's first frame. Particle clocks, the fresh-start request and every texture stay
+// as they were.
+void warmUpScene(Show* show, int32_t sceneNumber);
+
 // Walks the shots with the running sum of their durations; any time past the end stays on the
 // last shot.
 int32_t selectShot(const Array<Shot>& shots, int32_t t);

@@ -1,5 +1,11 @@
 #include "render/loader.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "core/memory.h"
 #include "core/texture_image.h"
 #include "gpu/texture.h"
 #include "texture/image.h"
@@ -53,7 +59,72 @@ MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlo
 void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown) {
     TextureImage image = createRecipeImage(set, qualityUp, qualityDown);
     generateRecipe(image, set);
-    const int32_t channelCounts[4] = {4, 4, 4, 4};
+    const int32_t channelCounts[kMaxSetOutputs] = {4, 4, 4, 4};
     uploadTextureSet(device, image, channelCounts, recipeOutputs(set), gTextureSets[set]);
     destroyTextureImage(image);
+}
+
+// ---- texture sets built ahead ---------------------------------------------------------------
+
+namespace {
+constexpr int32_t kTextureSetsAhead = 2;
+const int32_t kChannelsPerOutput[kMaxSetOutputs] = {4, 4, 4, 4};
+}  // namespace
+
+struct TextureSetPipeline {
+    int32_t qualityUp, qualityDown;
+    std::mutex lock;
+    std::condition_variable changed;
+    ConvertedTextureSet sets[kTextureSetCount];
+    bool ready[kTextureSetCount];
+    int32_t taken;  // sets the GL thread has taken
+    std::thread generator;
+};
+
+static void generateTextureSets(TextureSetPipeline* p) {
+    for (int32_t set = 0; set < kTextureSetCount; ++set) {
+        {
+            std::unique_lock<std::mutex> hold(p->lock);
+            p->changed.wait(hold, [&] { return set - p->taken < kTextureSetsAhead; });
+        }
+        TextureImage image = createRecipeImage(set, p->qualityUp, p->qualityDown);
+        generateRecipe(image, set);
+        ConvertedTextureSet converted = convertTextureSet(image, kChannelsPerOutput, recipeOutputs(set));
+        destroyTextureImage(image);
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->sets[set] = converted;
+        p->ready[set] = true;
+        p->changed.notify_all();
+    }
+}
+
+TextureSetPipeline* startTextureSets(int32_t qualityUp, int32_t qualityDown) {
+    auto* p = new (heapAllocate(sizeof(TextureSetPipeline))) TextureSetPipeline();
+    p->qualityUp = qualityUp;
+    p->qualityDown = qualityDown;
+    for (bool& r : p->ready) r = false;
+    p->taken = 0;
+    p->generator = std::thread(generateTextureSets, p);
+    return p;
+}
+
+int32_t uploadNextTextureSet(TextureSetPipeline* p, GpuDevice* device) {
+    ConvertedTextureSet converted;
+    int32_t set;
+    {
+        std::unique_lock<std::mutex> hold(p->lock);
+        set = p->taken;
+        p->changed.wait(hold, [&] { return p->ready[set]; });
+        converted = p->sets[set];
+        p->taken = set + 1;
+        p->changed.notify_all();
+    }
+    uploadConvertedSet(device, converted, gTextureSets[set]);
+    return set;
+}
+
+void finishTextureSets(TextureSetPipeline* p) {
+    p->generator.join();
+    p->~TextureSetPipeline();
+    heapFree(p);
 }

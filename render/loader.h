@@ -34,8 +34,20 @@ MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlo
 // Generates texture recipe k on all processors and uploads its outputs as texture set k.
 void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown);
 
+// The texture sets built ahead: the recipes are generated in order 0..15 on a thread of their
+// own (each spreading over the task pool's workers) and converted to 8-bit there, while the GL
+// thread builds programs and meshes or uploads the set before; the GL thread takes them in the
+// same order. At most two finished sets wait, which bounds the memory.
+struct TextureSetPipeline;
+TextureSetPipeline* startTextureSets(int32_t qualityUp, int32_t qualityDown);
+// Waits for the next set (0, 1, ... in turn) and uploads it as that texture set; returns it.
+int32_t uploadNextTextureSet(TextureSetPipeline* pipeline, GpuDevice* device);
+// After the last upload: joins the thread and frees the pipeline.
+void finishTextureSets(TextureSetPipeline* pipeline);
+
 // Wall-clock seconds of the phases of the last content build (measured, not part of the show).
 struct ContentBuildTimes {
     double programs, meshes, textures, rest;
+    double warmUp;  // the part of rest spent warming the programs
 };
 ContentBuildTimes& contentBuildTimes();

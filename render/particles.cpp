@@ -114,6 +114,17 @@ int32_t advanceParticles(ParticleSystem& system, int32_t t, ParticleFramePrepare
                          const void* context) {
     int32_t steps = 0;
     const ParticleReplay* replay = system.replay;
+    if (replay != nullptr && replay->warmUp) {
+        // The passes of a frame run, the state stays as it was.
+        const uint8_t initialised = system.initialised, current = system.current;
+        const int32_t lastTime = system.lastTime;
+        prepare(system, t, context);
+        steps = simulate(system, t);
+        system.initialised = initialised;
+        system.current = current;
+        system.lastTime = lastTime;
+        return steps;
+    }
     if (replay != nullptr && replay->pending && replay->sceneTime == t) {
         resetParticles(system);
         // The sequence's frame times, from the frame index so rounding never accumulates.

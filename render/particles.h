@@ -27,6 +27,7 @@ struct ParticleReplay {
     int32_t shotStart;       // show time of the shot's first frame
     int32_t shotSceneStart;  // scene time of that frame
     int32_t fps;
+    bool warmUp;  // frames that only prepare the driver: the systems' clocks keep their state
 };
 
 struct ParticleSystem {

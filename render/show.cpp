@@ -52,6 +52,8 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     show->renderWidth = w;
     show->renderHeight = h;
     show->drawQueue = createDrawQueue(device);
+    // The workers start on the textures while this thread builds the programs and meshes.
+    TextureSetPipeline* textures = startTextureSets(config->qualityUp, config->qualityDown);
     buildStaticSplines();
 
     // Programs: 26 ticks, each handing the set to the bar (the loading-bar program draws it).
@@ -69,9 +71,10 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
 
     // Texture sets: 16 ticks.
     for (int32_t set = 0; set < kTextureSetCount; ++set) {
-        buildTextureSet(device, set, config->qualityUp, config->qualityDown);
+        uploadNextTextureSet(textures, device);
         tickContent(nullptr);
     }
+    finishTextureSets(textures);
     times.textures = secondsSince(phase);
     phase = Clock::now();
 
@@ -103,10 +106,14 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
 
     // Scene initialisers: 7 ticks.
     const SceneResources resources = sceneResources(show);
+    times.warmUp = 0.0;
     for (int32_t rank = 0; rank < kSceneCount; ++rank) {
         const SceneTableRow& row = sceneInitialisedAt(rank);
         Scene& scene = *show->scenes[row.number - 1];
         row.initialise(shareSceneResources(scene, resources));
+        const Clock::time_point warm = Clock::now();
+        warmUpScene(show, row.number);
+        times.warmUp += secondsSince(warm);
         tickContent(nullptr);
     }
     times.rest = secondsSince(phase);

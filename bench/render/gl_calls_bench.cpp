@@ -14,14 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "core/camera_tracks.h"
-#include "core/memory.h"
+#include "bench/render/bench_show.h"
 #include "gpu/gl_recorder.h"
-#include "platform/platform.h"
 #include "render/frame.h"
 #include "render/loader.h"
-#include "render/show.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -131,23 +127,15 @@ void onTick(const ProgramSet*) { takeCalls(nullptr); }
 
 Show* gShow = nullptr;
 
-Show* show() {
-    if (gShow) return gShow;
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    platformCreateWindow(320, 180, 0, 0, 4096, 4096, false);
-    DisplayConfig c = {};
-    c.renderWidth = c.windowWidth = 320;
-    c.renderHeight = c.windowHeight = 180;
-    c.qualityUp = qualityUpFactor(2);
-    c.qualityDown = qualityDownFactor(2);
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
+void startRecording() {
     glRecorderStart();  // from the load on, so the model knows what the load left
     glRecorderClear();
-    gShow = createShow(device);
     setContentTick(onTick);
-    buildContent(gShow, &c);
+}
+
+Show* show() {
+    if (gShow) return gShow;
+    gShow = buildBenchShow(320, 180, 2, startRecording);
     setContentTick(nullptr);
     takeCalls(nullptr);
     return gShow;

@@ -58,6 +58,7 @@ void BM_ContentBuild(benchmark::State& state) {
         sum.meshes += t.meshes;
         sum.textures += t.textures;
         sum.rest += t.rest;
+        sum.warmUp += t.warmUp;
         destroyShow(show);
     }
     const double n = static_cast<double>(state.iterations());
@@ -65,6 +66,7 @@ void BM_ContentBuild(benchmark::State& state) {
     state.counters["meshes_s"] = sum.meshes / n;
     state.counters["textures_s"] = sum.textures / n;
     state.counters["rest_s"] = sum.rest / n;
+    state.counters["warm_up_s"] = sum.warmUp / n;
     state.SetLabel(quality == 0 ? "Low" : quality == 1 ? "Medium" : "High");
 }
 BENCHMARK(BM_ContentBuild)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -2,7 +2,15 @@
 // frame driver over it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "core/memory.h"
 #include "gpu/gl_recorder.h"
+#include "gpu/texture.h"
+#include "render/scenes/surface.h"
+#include "texture/image.h"
+#include "texture/recipes.h"
 #include "render/frame.h"
 #include "render/loader.h"
 #include "render/scene.h"
@@ -67,6 +75,62 @@ struct RecordingScene : Scene {
         target = *r;
     }
 };
+
+// The sets are generated ahead on other threads while this one builds programs and meshes; what
+// reaches GL is still each recipe's image converted to 8-bit, byte for byte, in its own set.
+TEST(ContentBuild, TextureSetsBuiltAheadHoldTheirRecipesTexels) {
+    const BuiltShow& b = builtShow();
+    const DisplayConfig& c = b.config;
+    for (int32_t set = 0; set < kTextureSetCount; ++set) {
+        SCOPED_TRACE(set);
+        TextureImage image = createRecipeImage(set, c.qualityUp, c.qualityDown);
+        generateRecipe(image, set, TaskPool{3});
+        const int32_t counts[kMaxSetOutputs] = {4, 4, 4, 4};
+        ConvertedTextureSet expected = convertTextureSet(image, counts, recipeOutputs(set));
+        for (int32_t output = 0; output < kTextureSetSlots; ++output) {
+            const int32_t texture = textureSetTexture(set, output);
+            ASSERT_GE(texture, 0);
+            if (output >= expected.outputCount) {
+                EXPECT_EQ(b.device->textures.items[texture].width, 0) << "output " << output;
+                continue;
+            }
+            const int32_t fb = createFramebuffer(b.device, &texture, 1);
+            const std::vector<uint8_t> uploaded = readPixels(b.device, fb, image.width, image.height);
+            EXPECT_EQ(std::memcmp(uploaded.data(), expected.pixels[output], uploaded.size()), 0)
+                << "output " << output;
+            heapFree(expected.pixels[output]);
+        }
+        destroyTextureImage(image);
+    }
+}
+
+// Warming a scene draws what its shots draw, so the driver compiles it during the load, but no
+// pixel changes and the particle clocks are where they were.
+TEST(ContentBuild, WarmingASceneDrawsWithoutChangingAnything) {
+    const BuiltShow& b = builtShow();
+    Show* show = b.show;
+    renderFrame(show, 20000);  // scene 1, its particles stepping
+    auto& surface = *static_cast<SurfaceScene*>(show->scenes[0]);
+    const ParticleSystem before = surface.particles;
+    const std::vector<uint8_t> window = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    const std::vector<uint8_t> main = readPixels(b.device, show->mainFramebuffer, kTestWidth, kTestHeight);
+    glRecorderStart();
+    glRecorderClear();
+    warmUpScene(show, 1);
+    glRecorderStop();
+    EXPECT_GT(glRecorderCountOf("glDrawArrays") + glRecorderCountOf("glDrawElements") +
+                  glRecorderCountOf("glDrawArraysInstanced"),
+              100);
+    EXPECT_EQ(readPixels(b.device, -1, kTestWidth, kTestHeight), window);
+    EXPECT_EQ(readPixels(b.device, show->mainFramebuffer, kTestWidth, kTestHeight), main);
+    EXPECT_EQ(surface.particles.lastTime, before.lastTime);
+    EXPECT_EQ(surface.particles.current, before.current);
+    EXPECT_EQ(surface.particles.initialised, before.initialised);
+    EXPECT_FALSE(show->particleReplay.warmUp);
+    GLint scissor = 1;
+    gl.glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+    EXPECT_EQ(scissor, GL_FALSE);
+}
 
 TEST(FrameDriver, HandsTheShotsSceneItsTimeAndCamera) {
     Show& s = *builtShow().show;

@@ -313,12 +313,12 @@ TEST_F(Particles, TheFrameDriverAsksForAFreshStartOfTheFramesShotForOneFrame) {
         ParticleReplay expected;
     };
     const Case cases[] = {
-        {"first shot", 1000, 25, {true, 1000, 1000, 0, 0, 25}},
+        {"first shot", 1000, 25, {true, 1000, 1000, 0, 0, 25, false}},
         // Shot 2 starts at 29400 with its scene at 30000.
-        {"a shot whose scene time runs ahead", 30000, 60, {true, 30600, 30000, 29400, 30000, 60}},
-        {"no rate given: 60", 30000, 0, {true, 30600, 30000, 29400, 30000, 60}},
+        {"a shot whose scene time runs ahead", 30000, 60, {true, 30600, 30000, 29400, 30000, 60, false}},
+        {"no rate given: 60", 30000, 0, {true, 30600, 30000, 29400, 30000, 60, false}},
         // Past the end the last shot (210900, scene 100000) goes on.
-        {"past the end", 240000, 30, {true, 129100, 240000, 210900, 100000, 30}},
+        {"past the end", 240000, 30, {true, 129100, 240000, 210900, 100000, 30, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
