@@ -18,6 +18,7 @@
 #include "render/particles.h"
 #include "render/show.h"
 #include "shell/settings.h"
+#include "tools/headless/headless_show.h"
 
 namespace {
 
@@ -86,19 +87,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int32_t w = std::atoi(argv[1]), h = std::atoi(argv[2]), quality = std::atoi(argv[3]);
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
-    DisplayConfig c = {};
-    c.renderWidth = c.windowWidth = w;
-    c.renderHeight = c.windowHeight = h;
-    c.qualityUp = qualityUpFactor(quality);
-    c.qualityDown = qualityDownFactor(quality);
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
-    Show* show = createShow(device);
-    buildContent(show, &c);
-    gl.glFinish();
+    openHeadlessWindow(w, h);
+    GpuDevice* device = createHeadlessDevice();
+    Show* show = buildShow(device, windowedConfig(w, h, quality));
 
     // Program names back to their slots.
     std::map<GLuint, int32_t> slotOf;

@@ -12,38 +12,22 @@
 #include "render/show.h"
 #include "shell/settings.h"
 #include "tests/render/test_scene.h"
+#include "tools/headless/headless_show.h"
 
 namespace {
 
 DisplayWindow* window(int32_t w, int32_t h) {
-    static DisplayWindow* win = nullptr;
-    if (!win) {
-        buildRotationTable();
-        buildCameraTracks(nullptr);
-        win = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
-    }
-    return win;
+    return openHeadlessWindow(w, h);
 }
 
 DisplayConfig config(int32_t w, int32_t h, int32_t quality) {
-    DisplayConfig c;
-    c.renderWidth = c.windowWidth = w;
-    c.renderHeight = c.windowHeight = h;
-    c.fullscreen = 0;
-    c.qualityUp = qualityUpFactor(quality);
-    c.qualityDown = qualityDownFactor(quality);
-    return c;
+    return windowedConfig(w, h, quality);
 }
 
 // A fresh device each time (its tables hold one build); GL objects of earlier builds stay in
 // the context until the process ends.
 Show* build(const DisplayConfig& c) {
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
-    Show* show = createShow(device);
-    buildContent(show, &c);
-    gl.glFinish();
-    return show;
+    return buildShow(createHeadlessDevice(), c);
 }
 
 void BM_ContentBuild(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include "render/scene_table.h"
 #include "render/show.h"
 #include "shell/settings.h"
+#include "tools/headless/headless_show.h"
 
 namespace {
 
@@ -35,27 +36,11 @@ constexpr int32_t kCases[][2] = {
 constexpr int32_t kCaseCount = static_cast<int32_t>(sizeof kCases / sizeof kCases[0]);
 
 Show* showAt(int32_t w, int32_t h, int32_t quality) {
-    static DisplayWindow* window = nullptr;
     static std::map<std::pair<int32_t, int32_t>, Show*> shows;
-    if (!window) {
-        buildRotationTable();
-        buildCameraTracks(nullptr);
-        window = platformCreateWindow(1280, 720, 0, 0, 4096, 4096, false);
-    }
+    openHeadlessWindow(1280, 720);
     Show*& show = shows[{w * 8 + quality, h}];
-    if (!show) {
-        DisplayConfig c = {};
-        c.renderWidth = c.windowWidth = w;
-        c.renderHeight = c.windowHeight = h;
-        c.qualityUp = qualityUpFactor(quality);
-        c.qualityDown = qualityDownFactor(quality);
-        // A fresh device per build: its tables hold one build.
-        auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-        createDevice(device);
-        show = createShow(device);
-        buildContent(show, &c);
-        gl.glFinish();
-    }
+    // A fresh device per build: its tables hold one build.
+    if (!show) show = buildShow(createHeadlessDevice(), windowedConfig(w, h, quality));
     return show;
 }
 

@@ -19,6 +19,7 @@
 #include "render/show.h"
 #include "shell/settings.h"
 #include "tools/render/png_write.h"
+#include "tools/headless/headless_show.h"
 
 static std::vector<uint8_t> readWindow(GpuDevice* device, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -35,20 +36,11 @@ int main(int argc, char** argv) {
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
     const std::string out = argv[4];
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
+    DisplayWindow* window = openHeadlessWindow(w, h);
+    GpuDevice* device = createHeadlessDevice();
     setShaderChecks(true);
-    DisplayConfig c;
-    c.renderWidth = c.windowWidth = w;
-    c.renderHeight = c.windowHeight = h;
-    c.fullscreen = 0;
-    c.qualityUp = qualityUpFactor(q);
-    c.qualityDown = qualityDownFactor(q);
-    Show* show = createShow(device);
-    buildContent(show, &c);
+    const DisplayConfig c = windowedConfig(w, h, q);
+    Show* show = buildShow(device, c);
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.1f s, meshes %.1f s, textures %.1f s, rest %.1f s\n",
                  times.programs, times.meshes, times.textures, times.rest);

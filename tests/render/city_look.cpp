@@ -22,6 +22,7 @@
 #include "render/show.h"
 #include "shell/settings.h"
 #include "tools/render/png_write.h"
+#include "tools/headless/headless_show.h"
 
 static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -45,21 +46,11 @@ int main(int argc, char** argv) {
     const std::string out = argv[4];
     const char* replay = std::getenv("NOCTIL_LOOK_REPLAY");
     const char* view = std::getenv("NOCTIL_LOOK_CAMERA");
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    DisplayWindow* window = platformCreateWindow(w, h, 0, 0, 4096, 4096, false);
-    (void)window;
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
+    openHeadlessWindow(w, h);
+    GpuDevice* device = createHeadlessDevice();
     setShaderChecks(true);
-    DisplayConfig c;
-    c.renderWidth = c.windowWidth = w;
-    c.renderHeight = c.windowHeight = h;
-    c.fullscreen = 0;
-    c.qualityUp = qualityUpFactor(q);
-    c.qualityDown = qualityDownFactor(q);
-    Show* show = createShow(device);
-    buildContent(show, &c);
+    const DisplayConfig c = windowedConfig(w, h, q);
+    Show* show = buildShow(device, c);
     std::fprintf(stderr, "shader failures: %d\n", shaderFailureCount());
     auto* rising = static_cast<RisingCityScene*>(show->scenes[7 - 1]);
 

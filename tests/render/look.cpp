@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 #include "test_scene.h"
 #include "tools/render/png_write.h"
+#include "tools/headless/headless_show.h"
 
 static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -34,20 +35,11 @@ int main(int argc, char** argv) {
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
     const std::string out = argv[4];
     const int32_t t = argc > 5 ? std::atoi(argv[5]) : 20000;
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    platformCreateWindow(w, h, 0, 0, 4096, 4096, false);  // current GL context
-    auto* device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(device);
+    openHeadlessWindow(w, h);
+    GpuDevice* device = createHeadlessDevice();
     setShaderChecks(true);
-    DisplayConfig c;
-    c.renderWidth = c.windowWidth = w;
-    c.renderHeight = c.windowHeight = h;
-    c.fullscreen = 0;
-    c.qualityUp = qualityUpFactor(q);
-    c.qualityDown = qualityDownFactor(q);
-    Show* show = createShow(device);
-    buildContent(show, &c);
+    const DisplayConfig c = windowedConfig(w, h, q);
+    Show* show = buildShow(device, c);
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.3f s, meshes %.3f s, textures %.3f s, rest %.3f s\n",
                  times.programs, times.meshes, times.textures, times.rest);

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "gpu/program.h"
 #include "render/loader.h"
+#include "tools/headless/headless_show.h"
 #if defined(NOCTIL_TEST_PNG)
 #include "tools/render/png_write.h"
 #endif
@@ -24,21 +25,12 @@ void countTick(const ProgramSet* programs) {
 BuiltShow& builtShow() {
     if (gBuilt) return *gBuilt;
     gBuilt = new BuiltShow{};
-    buildRotationTable();
-    buildCameraTracks(nullptr);
-    gBuilt->window = platformCreateWindow(kTestWidth, kTestHeight, 0, 0, 1024, 768, false);
-    gBuilt->device = static_cast<GpuDevice*>(heapAllocateZeroed(1, sizeof(GpuDevice)));
-    createDevice(gBuilt->device);
+    gBuilt->window = openHeadlessWindow(kTestWidth, kTestHeight);
+    gBuilt->device = createHeadlessDevice();
     setShaderChecks(true);
-    DisplayConfig& c = gBuilt->config;
-    c.renderWidth = c.windowWidth = kTestWidth;
-    c.renderHeight = c.windowHeight = kTestHeight;
-    c.fullscreen = 0;
-    c.qualityUp = 1;  // "Low"
-    c.qualityDown = 2;
+    gBuilt->config = windowedConfig(kTestWidth, kTestHeight, 0);  // "Low"
     setContentTick(countTick);
-    gBuilt->show = createShow(gBuilt->device);
-    buildContent(gBuilt->show, &c);
+    gBuilt->show = buildShow(gBuilt->device, gBuilt->config);
     setContentTick(nullptr);
     return *gBuilt;
 }
