@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "render/show.h"
 #include "shell/settings.h"
-#include "test_scene.h"
+#include "tests/render/test_scene.h"
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
 
