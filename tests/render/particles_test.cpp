@@ -254,6 +254,58 @@ TEST_F(Particles, DrawBlendsOverTheSceneWithoutDepthWritesOneInstancePerParticle
     EXPECT_TRUE(opacity);
 }
 
+// A bubble far smaller than a pixel, moved across a pixel in quarter steps over a white target:
+// with a minimum on-screen size it darkens the frame by a similar amount wherever it lies;
+// without one it lands on a pixel centre or vanishes, which made the released cloud flicker
+// from frame to frame.
+TEST_F(Particles, ASubPixelBubbleCoversTheSameAreaWhereverItLiesBetweenPixels) {
+    const int32_t w = show->renderWidth, h = show->renderHeight;
+    const RenderTarget target = {show->mainFramebuffer, 0, 0, w, h};
+    const CameraMatrices camera = buildCameraMatrices(
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f}, static_cast<float>(w) / h, 1.0f,
+        1000.0f);
+    const float depth = 40.0f;
+    const float pixel = 2.0f * depth * std::tan(0.5f) / static_cast<float>(h);  // units per pixel
+    bubbles->radius = 0.5f * pixel;  // particle 0 is drawn at half the radius: a quarter pixel
+    setEmitter(*bubbles, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    LightSet lights = {};  // unlit: the bubble is black and only its opacity shows
+    const FogParams fog = {{1.0f, 1.0f, 1.0f}, 0.0f, 0.0f, 0.0f};
+
+    auto darkening = [&](float minimumPixels, float offset) {
+        std::vector<Particle> texels(static_cast<size_t>(bubbles->width) * bubbles->rows,
+                                     Particle{0.0f, 0.0f, 0.0f, 0.0f});
+        texels[0] = {offset * pixel, 0.0f, -depth, 1.0f};
+        gl.glBindTexture(GL_TEXTURE_2D, device->textures.items[bubbles->state[bubbles->current]].name);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, bubbles->width, bubbles->rows, 0, GL_RGBA,
+                        GL_FLOAT, texels.data());
+        resetDeviceCache(device);
+        bubbles->minimumPixels = minimumPixels;
+        clearTarget(device, target, 1.0f, 1.0f, 1.0f);
+        drawParticles(*bubbles, 0, target, camera, lights, fog);
+        std::vector<float> rgba(static_cast<size_t>(w) * h * 4);
+        bindFramebuffer(device, target);
+        gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, rgba.data());
+        double sum = 0.0;
+        for (size_t i = 0; i < rgba.size(); i += 4) sum += 1.0 - rgba[i + 1];
+        return sum;
+    };
+    double lowest[2] = {1e9, 1e9}, highest[2] = {0.0, 0.0};
+    const float minimums[2] = {0.0f, 3.0f};
+    for (int m = 0; m < 2; ++m) {
+        for (float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            const double d = darkening(minimums[m], offset);
+            lowest[m] = std::min(lowest[m], d);
+            highest[m] = std::max(highest[m], d);
+        }
+    }
+    bubbles->minimumPixels = 0.0f;
+    EXPECT_LT(lowest[0], 0.5 * highest[0]);  // without the minimum the coverage jumps
+    EXPECT_GT(lowest[1], 0.01);
+    // The enlarged disc still lands on five to nine pixel centres: a third of variation is
+    // left, against all of it.
+    EXPECT_GT(lowest[1], 0.6 * highest[1]);
+}
+
 // The frame loop's calls: prepare and simulate at each frame time.
 void moteFrame(ParticleSystem& s, int32_t, const void*) {
     setEmitter(s, {0.0f, 0.0f, 0.0f}, {16.0f, 16.0f, 32.0f});
