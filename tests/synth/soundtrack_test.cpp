@@ -18,7 +18,7 @@
 #include "tests/synth/same_samples.h"
 #include "tests/synth/shot_cuts.h"
 #include "tools/soundcheck/song_edit.h"
-#include "tools/soundcheck/spectrum.h"
+#include "tools/soundcheck/band_levels.h"
 #include "tools/synth/patch_compiler.h"
 #include "tools/synth/song_compiler.h"
 

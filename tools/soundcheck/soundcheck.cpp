@@ -22,7 +22,7 @@
 #include "synth/assets.h"
 #include "synth/synth.h"
 #include "tools/soundcheck/song_edit.h"
-#include "tools/soundcheck/spectrum.h"
+#include "tools/soundcheck/band_levels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/soundcheck/spectrum.h"
+#include "tools/soundcheck/band_levels.h"
 
 #include <algorithm>
 #include <cmath>
