@@ -4,7 +4,8 @@
 #
 # Each library folder lists the folders (or single headers) it may include. The platform
 # interface (platform/platform.h) is a floor beside core: gpu, synth and shell may call it,
-# render may not. Operating-system, SDL, GTK and Windows headers belong to platform/ alone.
+# render may not. Operating-system, SDL, GTK and Windows headers belong to platform/ alone,
+# and core includes nothing but the C++ standard library (headers named without ".h" or "/").
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,7 +26,7 @@ set(allowed_texture/noise.h core)
 
 # System headers that tie code to one operating system or window system.
 set(os_header_pattern
-    "^(SDL|SDL2/|windows\\.h|winuser\\.h|mmsystem\\.h|gl/|GL/|EGL/|gtk/|gdk/|glib|X11/|unistd\\.h|pthread\\.h|dlfcn\\.h|sys/)")
+    "^(SDL|SDL2/|windows\\.h|winuser\\.h|winbase\\.h|mmsystem\\.h|process\\.h|io\\.h|gl/|GL/|EGL/|gtk/|gdk/|glib|X11/|unistd\\.h|pthread\\.h|sched\\.h|malloc\\.h|spawn\\.h|poll\\.h|fcntl\\.h|dlfcn\\.h|dirent\\.h|sys/)")
 
 set(violations 0)
 foreach(layer core gpu texture synth mesh render shell platform)
@@ -44,6 +45,9 @@ foreach(layer core gpu texture synth mesh render shell platform)
       if(delimiter STREQUAL "<")
         if(NOT layer STREQUAL "platform" AND header MATCHES "${os_header_pattern}")
           message("${source}: includes <${header}>: system headers of the platform belong in platform/")
+          math(EXPR violations "${violations} + 1")
+        elseif(layer STREQUAL "core" AND header MATCHES "[./]")
+          message("${source}: includes <${header}>: core/ includes only the C++ standard library")
           math(EXPR violations "${violations} + 1")
         endif()
         continue()

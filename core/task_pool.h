@@ -1,8 +1,10 @@
-// Fork-and-join row-parallel loop for per-texel image generation. Each call starts one worker
-// thread per processor (at most 128); the workers take chunks of a few whole rows from a shared
-// counter until the image is done (so a band of cheap rows cannot leave a worker idle while
-// another still works), and all are joined before the call returns. The result does not depend
-// on the worker count: every texel is computed by the same function from its own coordinates.
+// Fork-and-join row-parallel loops for image generation and conversion. Each call runs one
+// worker per processor of its pool (at most 128: the calling thread and threads started for
+// the call); the workers take chunks of a few whole rows from a shared counter until all rows
+// are done (so a band of cheap rows cannot leave a worker idle while another still works), and
+// all are joined before the call returns. The result does not depend on the worker count:
+// every row is computed by the same function. Core knows no operating system: the shell and
+// the tools hand it the processor count.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +32,9 @@ constexpr int32_t kMaxWorkers = 128;
 // the call and must keep no shared mutable state.
 using TexelFunction = void (*)(const TexelContext& context, float* out);
 
-// Processors this process may run on, queried once and kept (at least 1): on Linux the CPU
-// affinity mask (a process inside a 2-core cpuset or under taskset gets 2), elsewhere the
-// machine's logical processor count.
-int32_t processorCount();
-// The same, queried now (for the calling thread's mask).
-int32_t queryProcessorCount();
+// Does rows [firstRow, endRow) of the caller's work. Runs on several threads at once on
+// disjoint ranges: it may write only what belongs to its rows.
+using RowFunction = void (*)(int32_t firstRow, int32_t endRow, void* user);
 
 // Workers for a processor count: clamped to 1..128.
 int32_t taskPoolWorkers(int32_t processors);
@@ -44,15 +43,21 @@ int32_t taskPoolWorkers(int32_t processors);
 // last chunks finish close together while the shared counter is touched rarely.
 int32_t taskPoolChunkRows(int32_t height, int32_t workers);
 
-// The loop's configuration: the processor count it splits for. taskPoolDefault() uses the
-// machine's; tests and benchmarks set other counts.
+// The loops' configuration: the processor count they split for.
 struct TaskPool {
     int32_t processors;
 };
+// The pool of the calls that name none. The shell and the tools set it at start from the
+// platform's usable processor count (the affinity mask, not the machine's count); until then
+// it has std::thread::hardware_concurrency() processors (at least 1).
+void setDefaultTaskPool(const TaskPool& pool);
 TaskPool taskPoolDefault();
+
+// Runs function over rows 0..rows-1; returns the number of workers once all have finished.
+int32_t runPerRow(const TaskPool& pool, int32_t rows, RowFunction function, void* user);
 
 // Fills every texel of the image; returns the number of workers once all have finished.
 int32_t runPerTexel(const TaskPool& pool, TextureImage& image, TexelFunction function,
                     const void* user = nullptr);
-// On all processors of the machine.
+// On the default pool.
 int32_t runPerTexel(TextureImage& image, TexelFunction function, const void* user = nullptr);

@@ -1,10 +1,7 @@
 #include "gpu/texture.h"
 
-#include <cmath>
-#include "core/memory.h"
-
 #include "core/math.h"
-#include "core/task_pool.h"
+#include "core/memory.h"
 
 const TextureFormat kTextureFormats[kTextureFormatCount] = {
     {GL_STENCIL_INDEX, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE},
@@ -160,29 +157,59 @@ int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown) {
     return s < 1 ? 1 : s;
 }
 
-void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
-                   uint8_t* rgba) {
-    int32_t texels = image.width * image.height;
-    const float* source = image.pixels + channelOffset;
-    for (int32_t t = 0; t < texels; ++t, source += image.channels, rgba += 4) {
-        for (int32_t c = 0; c < 4; ++c) {
-            rgba[c] = c < channelCount
-                          ? static_cast<uint8_t>(std::floor(saturate(source[c]) * 255.0f))
-                          : 0;
-        }
+namespace {
+
+// floor(saturate(s) * 255) without the library call: below 1 the product is below 255 and not
+// negative, where truncation is the floor. NaN gives 0.
+inline uint8_t texelByte(float s) {
+    if (!(s > 0.0f)) return 0;
+    if (s >= 1.0f) return 255;
+    return static_cast<uint8_t>(static_cast<int32_t>(s * 255.0f));
+}
+
+void convertRows(const TextureImage& image, int32_t firstRow, int32_t endRow,
+                 int32_t channelOffset, int32_t channelCount, uint8_t* rgba) {
+    const size_t first = static_cast<size_t>(firstRow) * image.width;
+    const size_t end = static_cast<size_t>(endRow) * image.width;
+    const float* source = image.pixels + first * image.channels + channelOffset;
+    rgba += first * 4;
+    for (size_t t = first; t < end; ++t, source += image.channels, rgba += 4) {
+        for (int32_t c = 0; c < 4; ++c) rgba[c] = c < channelCount ? texelByte(source[c]) : 0;
     }
 }
 
+struct ConvertJob {
+    const TextureImage* image;
+    const int32_t* channelCounts;
+    ConvertedTextureSet* set;
+};
+
+void convertSetRows(int32_t firstRow, int32_t endRow, void* user) {
+    const ConvertJob& job = *static_cast<const ConvertJob*>(user);
+    int32_t offset = 0;
+    for (int32_t i = 0; i < job.set->outputCount; ++i) {
+        convertRows(*job.image, firstRow, endRow, offset, job.channelCounts[i], job.set->pixels[i]);
+        offset += job.channelCounts[i];
+    }
+}
+
+}  // namespace
+
+uint8_t convertedTexel(float s) { return texelByte(s); }
+
+void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
+                   uint8_t* rgba) {
+    convertRows(image, 0, image.height, channelOffset, channelCount, rgba);
+}
+
 ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* channelCounts,
-                                      int32_t outputCount) {
+                                      int32_t outputCount, const TaskPool& pool) {
     ConvertedTextureSet set = {image.width, image.height, outputCount, {}};
     const size_t bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
-    int32_t offset = 0;
-    for (int32_t i = 0; i < outputCount; ++i) {
+    for (int32_t i = 0; i < outputCount; ++i)
         set.pixels[i] = static_cast<uint8_t*>(heapAllocate(bytes));
-        convertTexels(image, offset, channelCounts[i], set.pixels[i]);
-        offset += channelCounts[i];
-    }
+    ConvertJob job = {&image, channelCounts, &set};
+    runPerRow(pool, image.height, convertSetRows, &job);
     return set;
 }
 

@@ -4,9 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/task_pool.h"
 #include "gpu/device.h"
-
-struct TextureImage;
 
 struct TextureFormat {
     GLenum internalFormat;
@@ -73,8 +72,11 @@ void clearTarget(GpuDevice* device, const RenderTarget& target, float red, float
 // max(1, n * up / down) in integer arithmetic.
 int32_t scaledSize(int32_t n, int32_t qualityUp, int32_t qualityDown);
 
-// Channels [offset, offset + count) of every texel as 8-bit RGBA, row by row: floor(saturate(s)
-// * 255) per present channel, 0 for the missing ones (so fewer than four channels give alpha 0).
+// One channel value as a byte: floor(saturate(s) * 255), 0 for NaN.
+uint8_t convertedTexel(float s);
+
+// Channels [offset, offset + count) of every texel as 8-bit RGBA, row by row: convertedTexel
+// per present channel, 0 for the missing ones (so fewer than four channels give alpha 0).
 void convertTexels(const TextureImage& image, int32_t channelOffset, int32_t channelCount,
                    uint8_t* rgba);
 
@@ -88,9 +90,11 @@ struct ConvertedTextureSet {
     int32_t outputCount;  // 0..4
     uint8_t* pixels[kMaxSetOutputs];
 };
-// Output i from the next channelCounts[i] channels of the image (convertTexels).
+// Output i from the next channelCounts[i] channels of the image (convertTexels), by rows on the
+// pool's workers.
 ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* channelCounts,
-                                      int32_t outputCount);
+                                      int32_t outputCount,
+                                      const TaskPool& pool = taskPoolDefault());
 // Makes 8 new texture entries (their indices go to `indices`), then defines each output as
 // RGBA8 with the generated-image sampling and frees its block. Outputs beyond the set's count
 // stay empty entries.

@@ -111,6 +111,12 @@ uint8_t* platformReadSoundBank(uint32_t* size);
 // them each time (glibc's thresholds on Linux; nothing elsewhere).
 void platformReserveHeap();
 
+// Processors this process may run on, at least 1, queried now: on Linux the CPU affinity mask
+// (inside a 2-core cpuset or under taskset that is 2), on Windows the process affinity mask.
+// The machine's logical processor count where the mask cannot be read. The shell and the tools
+// size core's task pool with it.
+int32_t platformProcessorCount();
+
 // The show command of the process start-up information: its show-window value when the start-up
 // flags carry one, else 10 (show-default). Backends without one return 10.
 int platformShowCommand();

@@ -1,6 +1,7 @@
 #include "shell/main_sequence.h"
 
 #include "core/memory.h"
+#include "core/task_pool.h"
 #include "gpu/device.h"
 #include "platform/platform.h"
 #include "render/show.h"
@@ -145,6 +146,7 @@ static int showMain(int /*showCommand*/) {
 
 void processEntry() {
     platformReserveHeap();
+    setDefaultTaskPool({platformProcessorCount()});
     const int showCommand = platformShowCommand();
     createExitList(processExitList());
     runStaticConstructors(kStaticConstructors, kStaticConstructorCount);

@@ -25,9 +25,11 @@ constexpr int32_t kHeightChannel = 11;
 
 // Channels 8..10 from the height in channel 11: the normalised sum of the cross products of
 // the eight neighbour differences, the height scaled by width * strength so slopes are the
-// same in texture space at every size. Reads only channel 11, so it works in place.
-TextureImage& normalPass(TextureImage& image, float strength);
+// same in texture space at every size. Reads only channel 11, so it works in place, by rows on
+// the pool's workers.
+TextureImage& normalPass(TextureImage& image, float strength,
+                         const TaskPool& pool = taskPoolDefault());
 
 // Channels 0..1 from channel 2: a Sobel gradient turned a quarter turn, scaled by 64 / 8 and
-// offset to 0..1. Reads only channel 2.
-TextureImage& gradientPass(TextureImage& image);
+// offset to 0..1. Reads only channel 2; by rows on the pool's workers.
+TextureImage& gradientPass(TextureImage& image, const TaskPool& pool = taskPoolDefault());

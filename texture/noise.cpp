@@ -40,7 +40,28 @@ inline int32_t nextLattice(int32_t X, float period, int32_t whole) {
     return static_cast<int32_t>(std::floor(modulo(static_cast<float>(X + 1), period)));
 }
 
+// A cell coordinate (a whole float) wrapped by the period as the cell hash sees it: the
+// truncated float remainder, moved up by the period when negative. The remainder of whole
+// numbers is exact, so for a whole period and a cell below 2^24 C's % gives the same value;
+// a zero remainder keeps the cell's sign (-0 hashes apart from +0), as fmod does.
+inline float wrappedCell(float cell, float period, int32_t whole) {
+    float w;
+    if (whole > 0 && cell > -16777216.0f && cell < 16777216.0f) {
+        const int32_t r = static_cast<int32_t>(cell) % whole;
+        if (r == 0) return std::signbit(cell) ? -0.0f : 0.0f;
+        w = static_cast<float>(r);
+    } else {
+        w = modulo(cell, period);
+    }
+    if (w < 0.0f) w += period;
+    return w;
+}
+
 }  // namespace
+
+float cellCoordinateWrap(float cell, float period) {
+    return wrappedCell(cell, period, wholePeriod(period));
+}
 
 float noise1D(float x, float period) {
     const int32_t* permutations = permutationTable();
@@ -94,15 +115,14 @@ CellResult cellNoise(Vec2 p, float period, float jitter, float metric) {
     r.border = 1e30f;
     r.cellId = 0;
     r.nearest = {0.0f, 0.0f};
+    const int32_t whole = wholePeriod(period);
     const Vec2 base = truncate(p);
     Vec2 points[9];
     int32_t n = 0;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const Vec2 cell = base + Vec2{static_cast<float>(dx), static_cast<float>(dy)};
-            Vec2 w = modulo(cell, period);
-            if (w.x < 0.0f) w.x += period;
-            if (w.y < 0.0f) w.y += period;
+            const Vec2 w = {wrappedCell(cell.x, period, whole), wrappedCell(cell.y, period, whole)};
             const uint32_t h = hashData(&w, 8);
             Rng rng = {h};
             const float rx = rngUnit(rng);

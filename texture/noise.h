@@ -47,6 +47,10 @@ float fbm(Vec2 p, float frequency, float lacunarity, float gain, int32_t octaves
 // values between blend the neighbours, above 2 back towards Manhattan.
 CellResult cellNoise(Vec2 p, float period, float jitter, float metric);
 
+// The wrap of a whole cell coordinate that cellNoise hashes: fmod(cell, period), plus the
+// period when negative (a negative multiple of the period gives -0). Public for tests.
+float cellCoordinateWrap(float cell, float period);
+
 // Fractal sum of f2 - f1 contrasts, each octave scaled by a per-cell value in floor..1.
 float cellFbm(Vec2 p, float frequency, int32_t octaves, float gain, float floor);
 

@@ -357,10 +357,10 @@ TextureImage& generateRecipe(TextureImage& image, int32_t recipe, const TaskPool
     runPerTexel(pool, image, r.function);
     switch (r.post) {
         case PostPass::Normal:
-            normalPass(image, r.strength);
+            normalPass(image, r.strength, pool);
             break;
         case PostPass::Gradient:
-            gradientPass(image);
+            gradientPass(image, pool);
             break;
         case PostPass::None:
             break;

@@ -35,8 +35,8 @@ inline int32_t recipeOutputs(int32_t recipe) { return kTextureRecipes[recipe].ch
 // Allocates the recipe's image at its size and channel count (free with destroyTextureImage).
 TextureImage createRecipeImage(int32_t recipe, int32_t qualityUp, int32_t qualityDown);
 
-// Fills an image made by createRecipeImage: the per-texel function on the pool's workers, then
-// the recipe's post pass on the calling thread.
+// Fills an image made by createRecipeImage: the per-texel function, then the recipe's post
+// pass, each by rows on the pool's workers.
 TextureImage& generateRecipe(TextureImage& image, int32_t recipe, const TaskPool& pool);
 TextureImage& generateRecipe(TextureImage& image, int32_t recipe);  // on all processors
 

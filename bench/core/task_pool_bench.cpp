@@ -8,6 +8,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/task_pool.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void recipeTexel(const TexelContext& c, float* out) {
 void BM_RunPerTexel(benchmark::State& state) {
     const int32_t side = static_cast<int32_t>(state.range(0));
     const int32_t processors =
-        state.range(1) == 0 ? processorCount() : static_cast<int32_t>(state.range(1));
+        state.range(1) == 0 ? platformProcessorCount() : static_cast<int32_t>(state.range(1));
     std::vector<float> pixels(static_cast<size_t>(side) * side * 4);
     TextureImage image = {side, side, 4, pixels.data()};
     permutationTable();  // built before the timed runs, as the content build does
@@ -57,7 +58,7 @@ void BM_RunPerTexel(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["workers"] = workers;
-    state.counters["processors"] = processorCount();
+    state.counters["processors"] = platformProcessorCount();
     state.SetItemsProcessed(state.iterations() * side * side);
 }
 

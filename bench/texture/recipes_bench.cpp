@@ -1,6 +1,6 @@
 // Generation time of every texture recipe at "Medium" and "High", on one worker and on all
-// processors. Each run reports the per-texel pass (parallel) and the post pass (on the calling
-// thread) separately; the summary at the end gives per-recipe and total speed-ups.
+// processors. Each run reports the per-texel pass and the post pass (both by rows on the
+// workers) separately; the summary at the end gives per-recipe and total speed-ups.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/task_pool.h"
+#include "platform/platform.h"
 #include "texture/image.h"
 #include "texture/recipes.h"
 
@@ -35,8 +36,8 @@ void generate(benchmark::State& state, int32_t quality, int32_t recipe, int32_t 
         const Clock::time_point t0 = Clock::now();
         runPerTexel(pool, image, r.function);
         const Clock::time_point t1 = Clock::now();
-        if (r.post == PostPass::Normal) normalPass(image, r.strength);
-        if (r.post == PostPass::Gradient) gradientPass(image);
+        if (r.post == PostPass::Normal) normalPass(image, r.strength, pool);
+        if (r.post == PostPass::Gradient) gradientPass(image, pool);
         const Clock::time_point t2 = Clock::now();
         benchmark::DoNotOptimize(image.pixels[0]);
         destroyTextureImage(image);
@@ -53,7 +54,7 @@ void generate(benchmark::State& state, int32_t quality, int32_t recipe, int32_t 
 
 void summary(int32_t quality) {
     double one = 0, all = 0;
-    std::printf("\n%s quality, 1 worker vs %d:\n", kQualityNames[quality], processorCount());
+    std::printf("\n%s quality, 1 worker vs %d:\n", kQualityNames[quality], taskPoolDefault().processors);
     std::printf("recipe      1 worker (ms)   all (ms)   speed-up\n");
     for (int32_t k = 0; k < kTextureRecipeCount; ++k) {
         const double a = gSeconds[quality][k][0], b = gSeconds[quality][k][1];
@@ -67,7 +68,8 @@ void summary(int32_t quality) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int32_t all = processorCount();
+    setDefaultTaskPool({platformProcessorCount()});
+    const int32_t all = taskPoolDefault().processors;
     for (int32_t quality : {1, 2}) {
         for (int32_t k = 0; k < kTextureRecipeCount; ++k) {
             for (int32_t workers : {1, all}) {

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace {
 
 TEST(TaskPool, ChunksOfAFewWholeRows) {
@@ -26,32 +22,6 @@ TEST(TaskPool, ChunksOfAFewWholeRows) {
     for (const Case& c : cases)
         EXPECT_EQ(taskPoolChunkRows(c.height, c.workers), c.rows) << c.height << " " << c.workers;
 }
-
-TEST(TaskPool, WorkerCountClamped) {
-    EXPECT_EQ(taskPoolWorkers(200), 128);
-    EXPECT_EQ(taskPoolWorkers(128), 128);
-    EXPECT_EQ(taskPoolWorkers(6), 6);
-    EXPECT_EQ(taskPoolWorkers(0), 1);
-    EXPECT_GE(processorCount(), 1);
-    EXPECT_EQ(processorCount(), processorCount());
-}
-
-#if defined(__linux__)
-TEST(TaskPool, ProcessorCountFollowsTheAffinityMask) {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &saved)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const int32_t pinned = queryProcessorCount();
-    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-    EXPECT_EQ(pinned, 1);
-    EXPECT_EQ(queryProcessorCount(), CPU_COUNT(&saved));
-}
-#endif
 
 struct Image {
     std::vector<float> pixels;
@@ -125,10 +95,52 @@ TEST(TaskPool, TwoHundredProcessorsRun128WorkersAllJoined) {
     for (size_t i = 0; i + 1 < img.pixels.size(); ++i) ASSERT_EQ(img.pixels[i], 1.0f) << i;
 }
 
-TEST(TaskPool, DefaultUsesAllProcessors) {
+TEST(TaskPool, WorkerCountClamped) {
+    EXPECT_EQ(taskPoolWorkers(200), 128);
+    EXPECT_EQ(taskPoolWorkers(128), 128);
+    EXPECT_EQ(taskPoolWorkers(6), 6);
+    EXPECT_EQ(taskPoolWorkers(0), 1);
+}
+
+// Each row is handed out exactly once, in chunks, whatever the workers and the height.
+struct RowCounts {
+    std::vector<std::atomic<int32_t>> seen;
+    std::atomic<int32_t> calls{0};
+    explicit RowCounts(int32_t rows) : seen(static_cast<size_t>(rows)) {}
+};
+
+void countRows(int32_t first, int32_t end, void* user) {
+    auto* counts = static_cast<RowCounts*>(user);
+    counts->calls.fetch_add(1, std::memory_order_relaxed);
+    for (int32_t y = first; y < end; ++y) counts->seen[static_cast<size_t>(y)].fetch_add(1);
+}
+
+TEST(TaskPool, EveryRowOnceForAnyWorkerCount) {
+    const struct {
+        int32_t rows, processors, workers;
+    } cases[] = {{1, 1, 1}, {1, 15, 15}, {7, 3, 3}, {2048, 15, 15}, {300, 200, 128}, {0, 4, 4}};
+    for (const auto& c : cases) {
+        RowCounts counts(c.rows);
+        EXPECT_EQ(runPerRow(TaskPool{c.processors}, c.rows, countRows, &counts), c.workers);
+        for (int32_t y = 0; y < c.rows; ++y)
+            ASSERT_EQ(counts.seen[static_cast<size_t>(y)].load(), 1) << "row " << y << " of " << c.rows;
+        // Chunks of the documented size, not one call per row nor one per worker.
+        const int32_t chunk = taskPoolChunkRows(c.rows, c.workers);
+        EXPECT_EQ(counts.calls.load(), (c.rows + chunk - 1) / chunk) << c.rows << " rows";
+    }
+}
+
+TEST(TaskPool, DefaultPoolIsTheOneSet) {
+    const TaskPool before = taskPoolDefault();
+    EXPECT_GE(before.processors, 1);
+    setDefaultTaskPool({3});
+    EXPECT_EQ(taskPoolDefault().processors, 3);
     Image img(8, 8, 1);
-    EXPECT_EQ(runPerTexel(img.image, constantOne), taskPoolWorkers(processorCount()));
+    EXPECT_EQ(runPerTexel(img.image, constantOne), 3);
     EXPECT_EQ(img.pixels[63], 1.0f);
+    setDefaultTaskPool({500});
+    EXPECT_EQ(taskPoolDefault().processors, 128);
+    setDefaultTaskPool(before);
 }
 
 }  // namespace

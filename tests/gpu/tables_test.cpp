@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/memory.h"
 #include "core/task_pool.h"
 #include "gpu/draw.h"
 #include "gpu/program.h"
@@ -60,6 +62,45 @@ TEST(ConvertTexels, FloorsSaturatedValuesAndZeroesMissingChannels) {
     convertTexels(image, 4, 2, rgba);
     const uint8_t b[8] = {255, 255, 0, 0, 0, 1, 0, 0};  // 0.00392 * 255 < 1; alpha 0
     EXPECT_EQ(0, std::memcmp(rgba, b, 8));
+}
+
+// The byte conversion skips the library floor: it must give floor(saturate(s) * 255) for every
+// value, in particular just below, at and just above each step k / 255.
+TEST(ConvertTexels, ByteIsTheFlooredSaturatedValueAtEveryStep) {
+    auto floored = [](float s) {
+        const float t = s <= 0.0f ? 0.0f : s >= 1.0f ? 1.0f : s;
+        return static_cast<uint8_t>(std::floor(t * 255.0f));
+    };
+    std::vector<float> values = {-0.0f, -1e-30f, 1e-40f, 1e-30f, 0.99999994f, 1.0f, 1.0000001f,
+                                 1e30f, -1e30f, INFINITY, -INFINITY};
+    for (int32_t k = 0; k <= 255; ++k) {
+        const float step = static_cast<float>(k) / 255.0f;
+        values.insert(values.end(), {std::nextafter(step, -1.0f), step, std::nextafter(step, 2.0f)});
+    }
+    for (float s : values) EXPECT_EQ(convertedTexel(s), floored(s)) << s;
+    EXPECT_EQ(convertedTexel(NAN), 0);
+}
+
+// Converted by rows on any number of workers, each output holds its channels of every row.
+TEST(ConvertTexels, SetByRowsSameAsTheWholeImageAtOnce) {
+    const int32_t w = 7, h = 11, channels = 12;
+    std::vector<float> pixels(static_cast<size_t>(w) * h * channels);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>((i * 37) % 101) / 90.0f;
+    const TextureImage image = {w, h, channels, pixels.data()};
+    const int32_t counts[kMaxSetOutputs] = {4, 4, 3, 4};
+    for (int32_t workers : {1, 3, 16}) {
+        ConvertedTextureSet set = convertTextureSet(image, counts, 3, TaskPool{workers});
+        ASSERT_EQ(set.outputCount, 3);
+        int32_t offset = 0;
+        for (int32_t i = 0; i < 3; ++i) {
+            std::vector<uint8_t> whole(static_cast<size_t>(w) * h * 4);
+            convertTexels(image, offset, counts[i], whole.data());
+            EXPECT_EQ(std::memcmp(set.pixels[i], whole.data(), whole.size()), 0)
+                << "output " << i << " on " << workers;
+            offset += counts[i];
+            heapFree(set.pixels[i]);
+        }
+    }
 }
 
 TEST(UniformValues, UnusedWordsAreZero) {

@@ -125,4 +125,64 @@ TEST(PostPasses, WrapAtTheEdges) {
     EXPECT_NE(a.at(0, 0)[10], 1.0f);
 }
 
+// The passes as written out with wrapped texel access, one texel at a time: the row-parallel
+// passes must give the same bits for any size (one-texel and one-row images wrap onto
+// themselves) and any worker count.
+void referenceNormalPass(TextureImage& image, float strength) {
+    const float s = static_cast<float>(image.width) * strength;
+    static const int32_t offsets[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    static const int32_t pairs[8][2] = {{0, 2}, {2, 4}, {4, 6}, {6, 0}, {1, 3}, {3, 5}, {5, 7}, {7, 1}};
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            float* texel = texelAt(image, x, y);
+            Vec3 d[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                const float h = texelAt(image, x + offsets[k][0], y + offsets[k][1])[kHeightChannel];
+                d[k] = {float(offsets[k][0]), float(offsets[k][1]), (h - texel[kHeightChannel]) * s};
+            }
+            Vec3 n = {0.0f, 0.0f, 0.0f};
+            for (const auto& pair : pairs) n += cross(d[pair[0]], d[pair[1]]);
+            n = normalize(n);
+            for (int32_t c = 0; c < 3; ++c) texel[kNormalChannel + c] = (&n.x)[c] * 0.5f + 0.5f;
+        }
+    }
+}
+
+void referenceGradientPass(TextureImage& image) {
+    auto h = [&image](int32_t x, int32_t y) { return texelAt(image, x, y)[2]; };
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const float sx = (h(x + 1, y - 1) + 2.0f * h(x + 1, y) + h(x + 1, y + 1)) -
+                             (h(x - 1, y - 1) + 2.0f * h(x - 1, y) + h(x - 1, y + 1));
+            const float sy = (h(x - 1, y + 1) + 2.0f * h(x, y + 1) + h(x + 1, y + 1)) -
+                             (h(x - 1, y - 1) + 2.0f * h(x, y - 1) + h(x + 1, y - 1));
+            texelAt(image, x, y)[0] = (-sy / 8.0f) * 64.0f * 0.5f + 0.5f;
+            texelAt(image, x, y)[1] = (sx / 8.0f) * 64.0f * 0.5f + 0.5f;
+        }
+    }
+}
+
+TEST(PostPasses, SameBitsAsTexelByTexelForAnySizeAndWorkers) {
+    const struct {
+        int32_t w, h, workers;
+    } cases[] = {{1, 1, 1}, {1, 5, 3}, {6, 1, 4}, {2, 2, 2}, {9, 7, 1}, {9, 7, 5}, {33, 40, 15}};
+    for (const auto& c : cases) {
+        TestImage pooled(c.w, c.h, 12), reference(c.w, c.h, 12);
+        for (int32_t y = 0; y < c.h; ++y) {
+            for (int32_t x = 0; x < c.w; ++x) {
+                for (TestImage* t : {&pooled, &reference})
+                    t->at(x, y)[kHeightChannel] = t->at(x, y)[2] = sampleHeight(x, y);
+            }
+        }
+        normalPass(pooled.image, 0.05f, TaskPool{c.workers});
+        gradientPass(pooled.image, TaskPool{c.workers});
+        referenceNormalPass(reference.image, 0.05f);
+        referenceGradientPass(reference.image);
+        EXPECT_EQ(std::memcmp(pooled.pixels.data(), reference.pixels.data(),
+                              pooled.pixels.size() * sizeof(float)),
+                  0)
+            << c.w << "x" << c.h << " on " << c.workers;
+    }
+}
+
 }  // namespace

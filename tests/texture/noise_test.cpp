@@ -64,6 +64,24 @@ TEST(Noise2D, SameBitsAsTheFloatRemainderWrap) {
                 << p.x << ", " << p.y << " period " << period;
 }
 
+// The cell wrap as written out: the truncated float remainder, plus the period when negative.
+// The noise takes C's % where that is exact; the bits must agree for every sign, size and
+// period, -0 from a negative multiple of the period included (it hashes apart from +0).
+TEST(CellNoise, CellWrapSameBitsAsTheFloatRemainder) {
+    const float periods[] = {1, 3, 5, 48, 300, 400, 2.5f, 0.75f, 16777216, 33554432};
+    const float cells[] = {0,     -0.0f, 1,      -1,        2,         -2,        47,        48,
+                           -47,   -48,   -96,    299,       300,       -300,      -301,      1234567,
+                           -1234567, 16777215, -16777215, 16777216, -16777216, 50331648, -50331648};
+    for (float period : periods) {
+        for (float cell : cells) {
+            float expected = std::fmod(cell, period);
+            if (expected < 0.0f) expected += period;
+            EXPECT_EQ(floatBits(cellCoordinateWrap(cell, period)), floatBits(expected))
+                << cell << " period " << period;
+        }
+    }
+}
+
 // Just off a lattice point the noise is sqrt(2) times its gradient dotted with the offset, so
 // the gradients can be read back: only the table's seven distinct vectors, (1, 1) about twice
 // as often as each other one, never (-1, -1).

@@ -2,6 +2,7 @@
 
 #include "core/camera_tracks.h"
 #include "core/memory.h"
+#include "core/task_pool.h"
 #include "gpu/gl.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
@@ -9,6 +10,7 @@
 DisplayWindow* openHeadlessWindow(int32_t width, int32_t height) {
     static DisplayWindow* window = nullptr;
     if (window == nullptr) {
+        setDefaultTaskPool({platformProcessorCount()});
         buildRotationTable();
         buildCameraTracks(nullptr);
         window = platformCreateWindow(width, height, 0, 0, 4096, 4096, false);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/memory.h"
+#include "core/task_pool.h"
 #include "platform/platform.h"
 #include "shell/exit_list.h"
 #include "shell/static_init.h"
@@ -26,6 +27,7 @@ void heapFailed(size_t bytes) {
 
 int main(int argc, char** argv) {
     platformReserveHeap();
+    setDefaultTaskPool({platformProcessorCount()});
     RenderOptions options;
     std::string error;
     switch (parseRenderOptions(argc, argv, &options, &error)) {

@@ -538,7 +538,7 @@ int segmentsInMemory(const RenderOptions& options) {
 // Without --segments: one process per two processors, as many as the memory holds, with at
 // least ten seconds of picture per segment, so short captures stay in one process.
 int defaultSegments(const RenderOptions& options, int frames, int fps) {
-    const int byProcessors = maxi(1, processorCount() / 2);
+    const int byProcessors = maxi(1, platformProcessorCount() / 2);
     const int byLength = frames / (10 * fps);
     return maxi(1, mini(mini(byProcessors, segmentsInMemory(options)), mini(byLength, kMaxSegments)));
 }
@@ -609,7 +609,7 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
                                             std::to_string(kChildProgressFd)};
     // The rasteriser's threads shared out, unless the caller chose their number.
     if (!std::getenv("LP_NUM_THREADS"))
-        environment.push_back("LP_NUM_THREADS=" + std::to_string(maxi(1, processorCount() / count)));
+        environment.push_back("LP_NUM_THREADS=" + std::to_string(maxi(1, platformProcessorCount() / count)));
     for (int i = 0; i < count; ++i) {
         const int32_t from = options.from + int32_t(int64_t(firsts[i]) * 1000 / plan.fps);
         const int32_t to = options.from + int32_t(int64_t(firsts[i + 1] - 1) * 1000 / plan.fps);
