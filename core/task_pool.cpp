@@ -18,16 +18,18 @@ struct Job {
     RowFunction function;
     void* user;
     int32_t rows;
-    int32_t chunkRows;
+    int32_t workers;
     std::atomic<int32_t> nextRow;
 };
 
 void runWorker(Job* job) {
-    for (;;) {
-        const int32_t first = job->nextRow.fetch_add(job->chunkRows, std::memory_order_relaxed);
-        if (first >= job->rows) return;
-        const int32_t end = job->rows - first < job->chunkRows ? job->rows : first + job->chunkRows;
-        job->function(first, end, job->user);
+    int32_t first = job->nextRow.load(std::memory_order_relaxed);
+    while (first < job->rows) {
+        const int32_t chunk = taskPoolChunkRows(job->rows - first, job->workers);
+        if (job->nextRow.compare_exchange_weak(first, first + chunk, std::memory_order_relaxed)) {
+            job->function(first, first + chunk, job->user);
+            first = job->nextRow.load(std::memory_order_relaxed);
+        }
     }
 }
 
@@ -70,8 +72,8 @@ int32_t taskPoolWorkers(int32_t processors) {
     return processors;
 }
 
-int32_t taskPoolChunkRows(int32_t height, int32_t workers) {
-    const int32_t rows = height / (taskPoolWorkers(workers) * 8);
+int32_t taskPoolChunkRows(int32_t remaining, int32_t workers) {
+    const int32_t rows = remaining / (taskPoolWorkers(workers) * 4);
     return rows < 1 ? 1 : rows > 16 ? 16 : rows;
 }
 
@@ -90,7 +92,7 @@ int32_t runPerRow(const TaskPool& pool, int32_t rows, RowFunction function, void
     job.function = function;
     job.user = user;
     job.rows = rows;
-    job.chunkRows = taskPoolChunkRows(rows, n);
+    job.workers = n;
     job.nextRow.store(0, std::memory_order_relaxed);
     // The calling thread is one of the workers (it would only wait otherwise). Threads are
     // constructed in place in raw storage: std::thread is not default-constructed 128 times

@@ -1,6 +1,6 @@
 // Fork-and-join row-parallel loops for image generation and conversion. Each call runs one
 // worker per processor of its pool (at most 128: the calling thread and threads started for
-// the call); the workers take chunks of a few whole rows from a shared counter until all rows
+// the call); the workers take chunks of whole rows from a shared counter until all rows
 // are done (so a band of cheap rows cannot leave a worker idle while another still works), and
 // all are joined before the call returns. The result does not depend on the worker count:
 // every row is computed by the same function. Core knows no operating system: the shell and
@@ -39,9 +39,11 @@ using RowFunction = void (*)(int32_t firstRow, int32_t endRow, void* user);
 // Workers for a processor count: clamped to 1..128.
 int32_t taskPoolWorkers(int32_t processors);
 
-// Rows a worker takes at a time: about eight chunks per worker, 1 to 16 rows each, so the
-// last chunks finish close together while the shared counter is touched rarely.
-int32_t taskPoolChunkRows(int32_t height, int32_t workers);
+// Rows a worker takes when `remaining` rows are left: a quarter of an even share, 1 to 16 rows.
+// Chunks shrink to single rows towards the end, so the workers finish within about one row of
+// each other (a row of an expensive recipe costs milliseconds), while early on the shared
+// counter is touched rarely.
+int32_t taskPoolChunkRows(int32_t remaining, int32_t workers);
 
 // The loops' configuration: the processor count they split for.
 struct TaskPool {

@@ -1,5 +1,6 @@
 #include "render/loader.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -69,6 +70,11 @@ void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t 
 namespace {
 constexpr int32_t kTextureSetsAhead = 2;
 const int32_t kChannelsPerOutput[kMaxSetOutputs] = {4, 4, 4, 4};
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 }  // namespace
 
 struct TextureSetPipeline {
@@ -77,15 +83,22 @@ struct TextureSetPipeline {
     std::condition_variable changed;
     ConvertedTextureSet sets[kTextureSetCount];
     bool ready[kTextureSetCount];
-    int32_t taken;  // sets the GL thread has taken
+    int32_t taken;   // sets the GL thread has taken (and uploaded)
+    int32_t handed;  // sets uploadNextTextureSet has returned
     std::thread generator;
+    Clock::time_point start;
+    double generatorStall;  // generator thread, waiting for room
+    double generated;       // from the start until the last set was converted
+    double upload, wait;    // GL thread
 };
 
 static void generateTextureSets(TextureSetPipeline* p) {
     for (int32_t set = 0; set < kTextureSetCount; ++set) {
         {
+            const Clock::time_point stall = Clock::now();
             std::unique_lock<std::mutex> hold(p->lock);
             p->changed.wait(hold, [&] { return set - p->taken < kTextureSetsAhead; });
+            p->generatorStall += secondsSince(stall);
         }
         TextureImage image = createRecipeImage(set, p->qualityUp, p->qualityDown);
         generateRecipe(image, set);
@@ -96,6 +109,7 @@ static void generateTextureSets(TextureSetPipeline* p) {
         p->ready[set] = true;
         p->changed.notify_all();
     }
+    p->generated = secondsSince(p->start);
 }
 
 TextureSetPipeline* startTextureSets(int32_t qualityUp, int32_t qualityDown) {
@@ -103,28 +117,57 @@ TextureSetPipeline* startTextureSets(int32_t qualityUp, int32_t qualityDown) {
     p->qualityUp = qualityUp;
     p->qualityDown = qualityDown;
     for (bool& r : p->ready) r = false;
-    p->taken = 0;
+    p->taken = p->handed = 0;
+    p->start = Clock::now();
+    p->generatorStall = p->generated = p->upload = p->wait = 0.0;
     p->generator = std::thread(generateTextureSets, p);
     return p;
 }
 
-int32_t uploadNextTextureSet(TextureSetPipeline* p, GpuDevice* device) {
+// Takes the next set off the queue (waiting for it when `wait`) and uploads it; false when it
+// was not ready and `wait` is false.
+static bool uploadTakenSet(TextureSetPipeline* p, GpuDevice* device, bool wait) {
     ConvertedTextureSet converted;
     int32_t set;
     {
         std::unique_lock<std::mutex> hold(p->lock);
         set = p->taken;
-        p->changed.wait(hold, [&] { return p->ready[set]; });
+        if (set >= kTextureSetCount) return false;
+        if (!p->ready[set]) {
+            if (!wait) return false;
+            const Clock::time_point waiting = Clock::now();
+            p->changed.wait(hold, [&] { return p->ready[set]; });
+            p->wait += secondsSince(waiting);
+        }
         converted = p->sets[set];
         p->taken = set + 1;
         p->changed.notify_all();
     }
+    const Clock::time_point upload = Clock::now();
     uploadConvertedSet(device, converted, gTextureSets[set]);
+    p->upload += secondsSince(upload);
+    return true;
+}
+
+int32_t uploadReadyTextureSets(TextureSetPipeline* p, GpuDevice* device) {
+    int32_t uploaded = 0;
+    while (uploadTakenSet(p, device, false)) ++uploaded;
+    return uploaded;
+}
+
+int32_t uploadNextTextureSet(TextureSetPipeline* p, GpuDevice* device) {
+    const int32_t set = p->handed++;
+    if (set >= p->taken) uploadTakenSet(p, device, true);
     return set;
 }
 
 void finishTextureSets(TextureSetPipeline* p) {
     p->generator.join();
+    ContentBuildTimes& times = contentBuildTimes();
+    times.textureUpload = p->upload;
+    times.textureWait = p->wait;
+    times.generatorStall = p->generatorStall;
+    times.texturesGenerated = p->generated;
     p->~TextureSetPipeline();
     heapFree(p);
 }

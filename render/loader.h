@@ -36,18 +36,26 @@ void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t 
 
 // The texture sets built ahead: the recipes are generated in order 0..15 on a thread of their
 // own (each spreading over the task pool's workers) and converted to 8-bit there, while the GL
-// thread builds programs and meshes or uploads the set before; the GL thread takes them in the
-// same order. At most two finished sets wait, which bounds the memory.
+// thread builds programs and meshes; the GL thread uploads them in the same order, each as
+// soon as it is ready. At most two finished sets wait, which bounds the memory.
 struct TextureSetPipeline;
 TextureSetPipeline* startTextureSets(int32_t qualityUp, int32_t qualityDown);
-// Waits for the next set (0, 1, ... in turn) and uploads it as that texture set; returns it.
+// Uploads the sets that are ready now, in order, without waiting (between other steps, so the
+// generator need not wait for room); returns how many.
+int32_t uploadReadyTextureSets(TextureSetPipeline* pipeline, GpuDevice* device);
+// The next set (0, 1, ... in turn) as a texture set: uploaded already, or waited for and
+// uploaded now; returns it.
 int32_t uploadNextTextureSet(TextureSetPipeline* pipeline, GpuDevice* device);
-// After the last upload: joins the thread and frees the pipeline.
+// After the last upload: joins the thread, records its times and frees the pipeline.
 void finishTextureSets(TextureSetPipeline* pipeline);
 
 // Wall-clock seconds of the phases of the last content build (measured, not part of the show).
 struct ContentBuildTimes {
     double programs, meshes, textures, rest;
-    double warmUp;  // the part of rest spent warming the programs
+    double warmUp;             // the part of rest spent warming the programs
+    double textureUpload;      // the GL thread uploading sets, in whichever phase
+    double textureWait;        // the GL thread waiting for a set to be generated
+    double generatorStall;     // the generator waiting for the GL thread to take a set
+    double texturesGenerated;  // from the start of the build until the last set was converted
 };
 ContentBuildTimes& contentBuildTimes();

@@ -57,19 +57,23 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     buildStaticSplines();
 
     // Programs: 26 ticks, each handing the set to the bar (the loading-bar program draws it).
-    for (int32_t row = 0; buildProgram(&show->programs, row); ++row) tickContent(&show->programs);
+    for (int32_t row = 0; buildProgram(&show->programs, row); ++row) {
+        uploadReadyTextureSets(textures, device);
+        tickContent(&show->programs);
+    }
     times.programs = secondsSince(phase);
     phase = Clock::now();
 
     // Meshes: 39 ticks.
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
         buildMeshSlot(device, show->meshPool, slot, gMeshSlots[slot]);
+        uploadReadyTextureSets(textures, device);
         tickContent(nullptr);
     }
     times.meshes = secondsSince(phase);
     phase = Clock::now();
 
-    // Texture sets: 16 ticks.
+    // Texture sets: 16 ticks (the sets finished so far are uploaded already).
     for (int32_t set = 0; set < kTextureSetCount; ++set) {
         uploadNextTextureSet(textures, device);
         tickContent(nullptr);

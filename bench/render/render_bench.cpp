@@ -43,6 +43,10 @@ void BM_ContentBuild(benchmark::State& state) {
         sum.textures += t.textures;
         sum.rest += t.rest;
         sum.warmUp += t.warmUp;
+        sum.textureUpload += t.textureUpload;
+        sum.textureWait += t.textureWait;
+        sum.generatorStall += t.generatorStall;
+        sum.texturesGenerated += t.texturesGenerated;
         destroyShow(show);
     }
     const double n = static_cast<double>(state.iterations());
@@ -51,6 +55,12 @@ void BM_ContentBuild(benchmark::State& state) {
     state.counters["textures_s"] = sum.textures / n;
     state.counters["rest_s"] = sum.rest / n;
     state.counters["warm_up_s"] = sum.warmUp / n;
+    // Where the texture work waited: uploads (in any phase), the GL thread waiting for a set,
+    // the generator waiting for room, and when the last set was ready.
+    state.counters["upload_s"] = sum.textureUpload / n;
+    state.counters["set_wait_s"] = sum.textureWait / n;
+    state.counters["generator_stall_s"] = sum.generatorStall / n;
+    state.counters["sets_ready_s"] = sum.texturesGenerated / n;
     state.SetLabel(quality == 0 ? "Low" : quality == 1 ? "Medium" : "High");
 }
 BENCHMARK(BM_ContentBuild)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

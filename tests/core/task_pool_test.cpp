@@ -9,18 +9,20 @@
 
 namespace {
 
-TEST(TaskPool, ChunksOfAFewWholeRows) {
+TEST(TaskPool, ChunksShrinkToSingleRowsAtTheEnd) {
     struct Case {
-        int32_t height, workers, rows;
+        int32_t remaining, workers, rows;
     } cases[] = {
-        {512, 6, 10},     // about eight chunks per worker
-        {2048, 15, 16},   // at most 16 rows
-        {256, 15, 2},
-        {5, 8, 1},        // fewer rows than workers: one row each
-        {300, 200, 1},    // 128 workers at most
+        {2048, 15, 16},  // at most 16 rows
+        {512, 6, 16},
+        {256, 15, 4},    // a quarter of an even share
+        {120, 15, 2},
+        {59, 15, 1},     // under four rows a worker: one at a time
+        {5, 8, 1},
+        {300, 200, 1},   // 128 workers at most
     };
     for (const Case& c : cases)
-        EXPECT_EQ(taskPoolChunkRows(c.height, c.workers), c.rows) << c.height << " " << c.workers;
+        EXPECT_EQ(taskPoolChunkRows(c.remaining, c.workers), c.rows) << c.remaining << " " << c.workers;
 }
 
 struct Image {
@@ -124,9 +126,11 @@ TEST(TaskPool, EveryRowOnceForAnyWorkerCount) {
         EXPECT_EQ(runPerRow(TaskPool{c.processors}, c.rows, countRows, &counts), c.workers);
         for (int32_t y = 0; y < c.rows; ++y)
             ASSERT_EQ(counts.seen[static_cast<size_t>(y)].load(), 1) << "row " << y << " of " << c.rows;
-        // Chunks of the documented size, not one call per row nor one per worker.
-        const int32_t chunk = taskPoolChunkRows(c.rows, c.workers);
-        EXPECT_EQ(counts.calls.load(), (c.rows + chunk - 1) / chunk) << c.rows << " rows";
+        // Chunks of the documented sizes: the claims are ordered by the shared counter, so
+        // their number is fixed whatever the timing.
+        int32_t chunks = 0;
+        for (int32_t first = 0; first < c.rows; first += taskPoolChunkRows(c.rows - first, c.workers)) ++chunks;
+        EXPECT_EQ(counts.calls.load(), chunks) << c.rows << " rows";
     }
 }
 
