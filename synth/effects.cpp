@@ -76,6 +76,67 @@ static void biquadControl(SynthModule* m) {
     }
 }
 
+// biquadControl on both lanes at once, for the runs.
+static void biquadControlRun(SynthModule* m) {
+    BiquadState& s = m->u.biquad;
+    uint16_t P = param(m);
+    int type = P & 15;
+    Lanes f;
+    if (P & 0x80) {
+        f = lanes(2.0) * lanes(synth.currentVoice->increment);
+    } else if (P & 0x40) {
+        Lanes x = lanes(in(m, 1));
+        f = minL(maxL(x * x, lanes(0.0)), lanes(kTop));
+    } else {
+        f = minL(pow2L(negate(lanes(1.0) - lanes(in(m, 1))) * lanes(10.0)), lanes(kTop));
+    }
+    Lanes w0 = lanes(kPiD) * f;
+    Lanes sn = fastSinL(w0), cs = fastCosL(w0);
+    Lanes Q = pow2L(lanes(10.0) * lanes(in(m, 2)));
+    Lanes alpha = sn / (lanes(2.0) * Q);
+    Lanes a0 = lanes(1.0) + alpha, a1 = lanes(-2.0) * cs, a2 = lanes(1.0) - alpha;
+    Lanes b0 = lanes(0.0), b1 = lanes(0.0), b2 = lanes(0.0);
+    Lanes A = lanes(1.0), beta = lanes(0.0);
+    if (type >= 6 && type <= 8) {
+        A = pow2L((lanes(in(m, 3)) - lanes(0.75)) * lanes(64.0) / lanes(6.0));
+        beta = _mm_sqrt_pd(A) * sn / Q;
+    }
+    const Lanes one = lanes(1.0);
+    switch (type) {
+        case 0: b0 = (one - cs) / lanes(2.0); b1 = one - cs; b2 = (one - cs) / lanes(2.0); break;
+        case 1: b0 = (one + cs) / lanes(2.0); b1 = negate(one + cs); b2 = (one + cs) / lanes(2.0); break;
+        case 2: b0 = sn / lanes(2.0); b1 = lanes(0.0); b2 = negate(sn) / lanes(2.0); break;
+        case 3: b0 = alpha; b1 = lanes(0.0); b2 = negate(alpha); break;
+        case 4: b0 = one; b1 = lanes(-2.0) * cs; b2 = one; break;
+        case 6:
+            b0 = one + alpha * A; b1 = lanes(-2.0) * cs; b2 = one - alpha * A;
+            a0 = one + alpha / A; a1 = lanes(-2.0) * cs; a2 = one - alpha / A;
+            break;
+        case 7:
+            b0 = A * ((A + one) - (A - one) * cs + beta);
+            b1 = lanes(2.0) * A * ((A - one) - (A + one) * cs);
+            b2 = A * ((A + one) - (A - one) * cs - beta);
+            a0 = (A + one) + (A - one) * cs + beta;
+            a1 = lanes(-2.0) * ((A - one) + (A + one) * cs);
+            a2 = (A + one) + (A - one) * cs - beta;
+            break;
+        case 8:
+            b0 = A * ((A + one) + (A - one) * cs + beta);
+            b1 = lanes(-2.0) * A * ((A - one) + (A + one) * cs);
+            b2 = A * ((A + one) + (A - one) * cs - beta);
+            a0 = (A + one) - (A - one) * cs + beta;
+            a1 = lanes(2.0) * ((A - one) - (A + one) * cs);
+            a2 = (A + one) - (A - one) * cs - beta;
+            break;
+        default: break;
+    }
+    store(s.b0, b0 / a0);
+    store(s.b1, b1 / a0);
+    store(s.b2, b2 / a0);
+    store(s.a1, a1 / a0);
+    store(s.a2, a2 / a0);
+}
+
 template <class In> static void biquadFrame(SynthModule* m, In in) {
     BiquadState& s = m->u.biquad;
     uint16_t P = param(m);
@@ -172,6 +233,31 @@ template <class In> static void dynamicsFrame(SynthModule* m, In in) {
         double gain = (over > 0.0 && r <= 1.0) || (over <= 0.0 && r > 1.0) ? pow2((r - 1.0) * over / 6.0) : 1.0;
         lane(m->output, k) = lane(in(0), k) * gain;
     }
+}
+
+// A run with both lanes at once and the envelope in a register; per frame dynamicsFrame's operations.
+static void dynamicsRun(SynthModule* m, int n) {
+    DynamicsState& s = m->u.dynamics;
+    const Pair* signal = m->inputs[0]->run;
+    const Pair* level = m->inputs[1]->run;
+    const Lanes attack = lanes(s.attack), release = lanes(s.release), ratio = lanes(s.ratio);
+    const Lanes threshold = lanes(s.threshold);
+    // Where the ratio lets a lane be scaled above the threshold, and where below it.
+    const Lanes above = lessEqual(ratio, lanes(1.0)), below = greater(ratio, lanes(1.0));
+    Lanes env = lanes(s.envelope);
+    for (int f = 0; f < n; ++f) {
+        Lanes L = lanes(6.0) * log2FastL(absL(lanes(level[f])) + lanes(kDynamicsFloor));
+        Lanes q = select(less(env, L), attack, release);
+        env = q * (env - L) + L;
+        Lanes over = env - threshold;
+        Lanes scaled = _mm_or_pd(_mm_and_pd(greater(over, lanes(0.0)), above),
+                                 _mm_and_pd(lessEqual(over, lanes(0.0)), below));
+        Lanes gain = lanes(1.0);
+        if (_mm_movemask_pd(scaled)) gain = select(scaled, pow2L((ratio - lanes(1.0)) * over / lanes(6.0)), gain);
+        store(m->run[f], lanes(signal[f]) * gain);
+    }
+    store(s.envelope, env);
+    m->output = m->run[n - 1];
 }
 
 // ---- Shaper (30) ---------------------------------------------------------------------------------------
@@ -335,6 +421,71 @@ template <class In> static void reverbFrame(SynthModule* m, In in) {
     Pair wet = (pair(1.0) - wd) * pair(0.5) * swapLanes(s.dc) + (pair(1.0) + wd) * pair(0.5) * s.dc;
     Pair mix = {clampD(in(4).l, 0.0, 1.0), clampD(in(4).r, 0.0, 1.0)};
     m->output = x + (wet - x) * mix;
+}
+
+// A run line by line, both lanes at once with each line's positions in registers; per frame
+// reverbFrame's operations, the lines summed in the same order.
+static void reverbRun(SynthModule* m, int n) {
+    ReverbState& s = m->u.reverb;
+    Pair* lines = static_cast<Pair*>(m->state);
+    const Pair* x = m->inputs[0]->run;
+    const Pair *level = m->inputs[1]->run, *time = m->inputs[2]->run, *damping = m->inputs[3]->run;
+    const Pair *mixIn = m->inputs[4]->run, *width = m->inputs[5]->run;
+    Lanes input[kRunFrames], feedback[kRunFrames], damp[kRunFrames], acc[kRunFrames];
+    for (int f = 0; f < n; ++f) {
+        Lanes g = lanes(level[f]);
+        input[f] = lanes(x[f].l + x[f].r) * maxL(g * g * g, lanes(0.0));
+        feedback[f] = maxL(lanes(time[f]), lanes(0.0)) * lanes(0.28125) + lanes(0.703125);
+        damp[f] = minL(maxL(lanes(damping[f]), lanes(0.0)), lanes(1.0));
+        acc[f] = lanes(0.0);
+    }
+    for (int j = 0; j < 12; ++j) {
+        double* line = &lines[j * kReverbRegion].l;
+        int32_t p0 = s.pos[j][0], p1 = s.pos[j][1];
+        const int32_t end0 = kReverbLengths[j] + (j % 2 == 0 ? 0 : 23);
+        const int32_t end1 = kReverbLengths[j] + (j % 2 == 0 ? 23 : 0);
+        if (j < 8) {
+            Lanes d = lanes(s.damp[j]);
+            for (int f = 0; f < n; ++f) {
+                Lanes y = _mm_loadh_pd(_mm_load_sd(line + 2 * p0), line + 2 * p1 + 1);
+                acc[f] = acc[f] + y;
+                Lanes v = input[f] + feedback[f] * y;
+                d = v + (d - v) * damp[f];
+                _mm_store_sd(line + 2 * p0, d);
+                _mm_storeh_pd(line + 2 * p1 + 1, d);
+                if (++p0 >= end0) p0 = 0;
+                if (++p1 >= end1) p1 = 0;
+            }
+            store(s.damp[j], d);
+        } else {
+            const Lanes g = lanes(0.6179995536804199);
+            for (int f = 0; f < n; ++f) {
+                Lanes y = _mm_loadh_pd(_mm_load_sd(line + 2 * p0), line + 2 * p1 + 1);
+                Lanes w = acc[f] + g * y;
+                _mm_store_sd(line + 2 * p0, w);
+                _mm_storeh_pd(line + 2 * p1 + 1, w);
+                acc[f] = y - g * w;
+                if (++p0 >= end0) p0 = 0;
+                if (++p1 >= end1) p1 = 0;
+            }
+        }
+        s.pos[j][0] = p0;
+        s.pos[j][1] = p1;
+    }
+    Lanes dc = lanes(s.dc), prevAcc = lanes(s.prevAcc);
+    for (int f = 0; f < n; ++f) {
+        dc = dc * lanes(0.99432373046875) + (acc[f] - prevAcc);
+        prevAcc = acc[f];
+        Lanes wd = minL(maxL(lanes(width[f]), lanes(0.0)), lanes(1.0));
+        Lanes swapped = _mm_shuffle_pd(dc, dc, 1);
+        Lanes wet = (lanes(1.0) - wd) * lanes(0.5) * swapped + (lanes(1.0) + wd) * lanes(0.5) * dc;
+        Lanes mix = minL(maxL(lanes(mixIn[f]), lanes(0.0)), lanes(1.0));
+        Lanes xf = lanes(x[f]);
+        store(m->run[f], xf + (wet - xf) * mix);
+    }
+    store(s.dc, dc);
+    store(s.prevAcc, prevAcc);
+    m->output = m->run[n - 1];
 }
 
 // ---- Equalizer (37) -------------------------------------------------------------------------------------
@@ -501,7 +652,7 @@ template <class In> static void dcBlockerFrame(SynthModule* m, In in) {
 
 void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn* control) {
     process[KindBiquad] = processControlled<biquadControl, biquadFrame<LiveIn>>;
-    control[KindBiquad] = biquadControl;
+    control[KindBiquad] = biquadControlRun;
     run[KindBiquad] = biquadRun;
     process[KindPan] = processControlled<panControl, panFrame<LiveIn>>;
     control[KindPan] = panControl;
@@ -511,7 +662,7 @@ void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn
     run[KindEnvelopeFollower] = runFrames<followerFrame<RunIn>>;
     process[KindDynamics] = processControlled<dynamicsControl, dynamicsFrame<LiveIn>>;
     control[KindDynamics] = dynamicsControl;
-    run[KindDynamics] = runFrames<dynamicsFrame<RunIn>>;
+    run[KindDynamics] = dynamicsRun;
     process[KindShaper] = processControlled<shaperControl, shaperFrame<LiveIn>>;
     control[KindShaper] = shaperControl;
     run[KindShaper] = runFrames<shaperFrame<RunIn>>;
@@ -524,7 +675,7 @@ void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn
     run[KindEcho] = runFrames<echoFrame<RunIn>>;
     init[KindEcho] = initDelay;
     process[KindReverb] = processLazy<reverbFrame<LiveIn>>;
-    run[KindReverb] = runFrames<reverbFrame<RunIn>>;
+    run[KindReverb] = reverbRun;
     init[KindReverb] = initReverb;
     process[KindEqualizer] = processControlled<equalizerControl, equalizerFrame<LiveIn>>;
     control[KindEqualizer] = equalizerControl;

@@ -48,3 +48,35 @@ inline Lanes fastSinL(Lanes x) {
     Lanes ay = absL(y);
     return y + lanes(0.225) * (y * ay - y);
 }
+
+// pow2 of both lanes: the same clamps, truncation, polynomial and exponent bits.
+inline Lanes pow2L(Lanes x) {
+    x = select(less(x, lanes(-1100.0)), lanes(-1100.0), x);
+    x = select(greater(x, lanes(1100.0)), lanes(1100.0), x);
+    __m128i n = _mm_cvttpd_epi32(x);  // toward zero, in the two low 32-bit lanes
+    Lanes f = x - _mm_cvtepi32_pd(n);
+    Lanes p = ((((((lanes(0.00015465324084118492) * f + lanes(0.001339529154378738)) * f +
+                   lanes(0.009618039911742926)) * f + lanes(0.05550340654008323)) * f +
+                 lanes(0.24022651101404335)) * f + lanes(0.693147200072417)) * f + lanes(0.9999999999708962));
+    __m128i e = _mm_add_epi32(n, _mm_set1_epi32(1023));
+    e = _mm_andnot_si128(_mm_cmplt_epi32(e, _mm_setzero_si128()), e);  // below 0: 0
+    __m128i high = _mm_cmpgt_epi32(e, _mm_set1_epi32(2046));
+    e = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(2046)), _mm_andnot_si128(high, e));
+    __m128i bits = _mm_slli_epi64(_mm_unpacklo_epi32(e, _mm_setzero_si128()), 52);
+    return p * _mm_castsi128_pd(bits);
+}
+
+// log2Fast of both lanes.
+inline Lanes log2FastL(Lanes x) {
+    __m128i bits = _mm_castpd_si128(x);
+    __m128i biased = _mm_and_si128(_mm_srli_epi64(bits, 52), _mm_set1_epi64x(0x7FF));
+    __m128i e = _mm_sub_epi32(_mm_shuffle_epi32(biased, _MM_SHUFFLE(3, 1, 2, 0)), _mm_set1_epi32(1023));
+    Lanes m = _mm_or_pd(_mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(0x000FFFFFFFFFFFFFll))),
+                        _mm_castsi128_pd(_mm_set1_epi64x(0x3FF0000000000000ll)));
+    Lanes t = (m - lanes(1.0)) / (m + lanes(1.0));
+    Lanes u = t * t;
+    return t * ((((lanes(0.41098153827988426) * u + lanes(0.4021554831706453)) * u + lanes(0.5775501462703687)) * u +
+                 lanes(0.9617878060016665)) * u + lanes(2.8853901278343983)) + _mm_cvtepi32_pd(e);
+}
+
+inline Lanes fastCosL(Lanes x) { return fastSinL(x + lanes(kPiD * 0.5)); }

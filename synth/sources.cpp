@@ -41,9 +41,11 @@ template <int W> static inline double waveValue(double x, double inc, double p, 
 }
 
 // waveValue on both lanes at once.
+// One division: each lane divides the numerator of its side by that side's denominator.
 static inline Lanes wave3L(Lanes x, Lanes w) {
-    return select(lessEqual(x, w), lanes(2.0) * x / w - lanes(1.0),
-                  lanes(2.0) * (lanes(1.0) - x) / (lanes(1.0) - w) - lanes(1.0));
+    Lanes rising = lessEqual(x, w);
+    return select(rising, lanes(2.0) * x, lanes(2.0) * (lanes(1.0) - x)) / select(rising, w, lanes(1.0) - w) -
+           lanes(1.0);
 }
 static inline Lanes wave4L(Lanes x, Lanes w, Lanes inc) {
     Lanes r = lanes(1.0) / inc;
