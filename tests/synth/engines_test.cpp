@@ -196,6 +196,48 @@ TEST_F(Engines, RenderNoiseVoiceEndsArpeggiosAndSleepingStripsAlike) {
     EXPECT_GT(share, 0.5);
 }
 
+// Every biquad type and flag in voices whose cutoff follows the envelope, dynamics scaling above
+// and below their threshold, and a reverb whose inputs move every frame, all inside runs.
+TEST_F(Engines, RenderEveryFilterTypeDynamicsAndReverbAlikeInsideRuns) {
+    const char* filters[] = {
+        "type=lowpass",         "type=highpass pairs=2", "type=bandpass",         "type=bandpass0 +squared",
+        "type=notch",           "type=peak gain=wob",    "type=lowshelf gain=0.9", "type=highshelf gain=0.6 +keytrack",
+        "type=lowpass +keytrack",
+    };
+    std::string voice = "voice filt\n  osc   = oscillator wave=saw unison=1 gain=0.3\n"
+                        "  amp   = envelope attack=0.01es decay=0.3es sustain=0.4 release=0.1es\n"
+                        "  sweep = scale amp 0.8\n  alive = activitygate amp\n";
+    std::string sum = "  all   = sum";
+    for (size_t i = 0; i < std::size(filters); ++i) {
+        voice += "  f" + std::to_string(i) + " = biquad osc cutoff=sweep resonance=0.2 " + filters[i] + "\n";
+        sum += " f" + std::to_string(i);
+    }
+    voice += sum + "\n  out   = voiceoutput all amp alive\nend\n";
+    std::string text = "wob    = lfo rate=2lfohz wave=sine gain=0.5\n" + voice + R"(
+tones  = instrument voice=filt poly=8
+squash = dynamics list0 sidechain=wob threshold=-20db ratio=-0.3 attack=1ms release=20ms
+lift   = dynamics squash threshold=-40db ratio=0.2 attack=0 release=10ms
+room   = reverb lift input=0.4 room=wob damping=0.3 wet=wob width=wob
+channel 0 instruments=tones signal=room
+)";
+    compile(text, R"(
+tempo 120
+resolution 4
+length 5
+channel 0
+  1:1 C3,G3 1 100
+  1:3 E4 1/2 70
+  2:1 A2,C4,E4 2 90
+  3:2 G4 1/4 60
+  4:1 D3 1 80
+end
+)");
+    std::vector<uint16_t> words = patch.words;
+    std::vector<uint8_t> decoded = song;
+    double share = expectSameSamples(words.data(), decoded);
+    EXPECT_GT(share, 0.8);
+}
+
 // A cycle through a delay: the module where the walk meets it supplies its previous frame. The
 // scheduled engine leaves such a graph to the protocol.
 TEST_F(Engines, RenderACycleThroughADelayAlike) {
