@@ -12,6 +12,8 @@
 // before the run). Voices may end inside a run: the instrument mixes and releases them frame by
 // frame in the protocol's order. Anything else is evaluated frame by frame by the protocol.
 #include <cstdint>
+#include <emmintrin.h>
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -397,10 +399,67 @@ bool runPossible(int n, bool control) {
     return true;
 }
 
+// The inputs a kind's control part reads, and whether it reads the playing voice's increment or
+// the tempo; none for the kinds whose control part reads anything else (delays read their write
+// position) or draws.
+struct ControlReads {
+    uint16_t inputs = 0;  // bit i: input i
+    bool increment = false, tempo = false;
+};
+
+ControlReads controlReads(const SynthModule* m) {
+    const uint16_t P = m->params[0];
+    switch (m->kind) {
+        case KindBiquad: return {0b1110, (P & 0x80) != 0, false};
+        case KindOscillator: return {0b11000, (P & 0x800) != 0, false};
+        case KindLfo: return {0b1, false, true};
+        case KindEnvelope: return {0b10000, false, false};
+        case KindPan: return {0b10, false, false};
+        case KindEnvelopeFollower: return {0b110, false, false};
+        case KindDynamics: return {0b111100, false, false};
+        case KindShaper: return {0b110, false, false};
+        case KindEqualizer: return {0b11111111110, false, false};
+        case KindSampleHold: return {0b10, (P & 0x80) != 0, false};
+        default: return {};
+    }
+}
+
+// A control part is a function of what it reads: where that is what it read at the module's
+// last control frame, the state already holds its results. Oscillators and LFOs draw only on
+// their first control frame, which no run takes.
+inline bool sameBits(const Pair& a, const Pair& b) {
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&a));
+    __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+}
+
+void runControl(SynthModule* m, ControlFn control) {
+    const ControlReads reads = controlReads(m);
+    if (reads.inputs == 0) {
+        control(m);
+        return;
+    }
+    if (m->controlKnown) {
+        const Pair* key = m->controlKey;
+        bool same = true;
+        for (uint32_t bits = reads.inputs; bits && same; bits &= bits - 1)
+            same = sameBits(m->inputs[__builtin_ctz(bits)]->output, *key++);
+        if (same && reads.increment) same = sameBits(synth.currentVoice->increment, *key++);
+        if (same && reads.tempo) same = sameBits(synth.tempoPair, *key++);
+        if (same) return;
+    }
+    control(m);
+    Pair* key = m->controlKey;
+    for (uint32_t bits = reads.inputs; bits; bits &= bits - 1) *key++ = m->inputs[__builtin_ctz(bits)]->output;
+    if (reads.increment) *key++ = synth.currentVoice->increment;
+    if (reads.tempo) *key++ = synth.tempoPair;
+    m->controlKnown = 1;
+}
+
 void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone, bool control) {
     for (size_t k = 0; k < p.steps.size(); ++k) {
         if (cone >= 0 && p.inCone[k] != cone) continue;
-        if (control && p.controls[k]) p.controls[k](p.steps[k]);
+        if (control && p.controls[k]) runControl(p.steps[k], p.controls[k]);
         p.kernels[k](p.steps[k], n);
         p.steps[k]->lastTick = lastTick;
     }
@@ -471,6 +530,24 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
             plan.end[slot] = voiceEnd(v.instance, n);
         }
     }
+    bool ends = false;
+    for (int32_t j = 0; j < st->activeCount; ++j) ends |= plan.end[st->activeList[j]] < n;
+    if (!ends) {
+        // No voice ends: the same sums voice by voice, each frame's in the protocol's order.
+        Pair* out = m->run;
+        for (int f = 0; f < n; ++f) out[f] = pair(0.0);
+        for (int32_t j = st->activeCount - 1; j >= 0; --j) {
+            VoiceSlot& v = st->slots[st->activeList[j]];
+            const Pair* voice = v.instance->run;
+            for (int f = 0; f < n; ++f) out[f] += voice[f];
+            v.trigger = pair(0.0);
+        }
+        if (st->activeCount > 0) *last = {n - 1, &st->slots[st->activeList[0]]};
+        m->output = m->run[n - 1];
+        m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
+        m->lastTick = lastTick;
+        return;
+    }
     // The protocol's mix: voices from the last listed to the first, ended ones released.
     for (int f = 0; f < n; ++f) {
         Pair out = pair(0.0);
@@ -532,7 +609,7 @@ bool runScheduled(int n, float* out, bool control) {
     for (size_t i = 0; i < schedule.items.size(); ++i) {
         Item& it = schedule.items[i];
         if (it.type == ItemStep) {
-            if (control && it.control) it.control(it.m);
+            if (control && it.control) runControl(it.m, it.control);
             it.kernel(it.m, n);
             it.m->lastTick = lastTick;
         } else if (it.type == ItemInstrument) {

@@ -373,29 +373,36 @@ static void envelopeRun(SynthModule* m, int n) {
     const bool exponential = (param(m) & 0x40) != 0;
     const VoiceSlot* v = synth.currentVoice;
     const double gl = e.gain.l, gr = e.gain.r;
+    const Lanes gain = lanes(e.gain), audible = lanes(1.0 / 65536.0);
     if (envelopeHolds(e, v, StageSustain, false)) {
         const Pair* sustain = m->inputs[2]->run;
+        Lanes level = lanes(0.0);
         for (int f = 0; f < n; ++f) {
-            e.level[0] = maxD(sustain[f].l, 0.0);
-            e.level[1] = maxD(sustain[f].r, 0.0);
-            m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 ? 1.0 : 0.0, e.level[1] > 1.0 / 65536.0 ? 1.0 : 0.0};
-            m->run[f] = {gl * e.level[0], gr * e.level[1]};
+            level = maxL(lanes(sustain[f]), lanes(0.0));
+            store(m->runActivity[f], _mm_and_pd(greater(level, audible), lanes(1.0)));
+            store(m->run[f], gain * level);
         }
+        alignas(16) double last[2];
+        _mm_store_pd(last, level);
+        e.level[0] = last[0];
+        e.level[1] = last[1];
     } else if (envelopeHolds(e, v, StageRelease, true)) {
-        double l0 = e.level[0], l1 = e.level[1];
-        for (int f = 0; f < n; ++f) {
-            if (exponential) {
-                l0 = e.multiplier[0] * l0;
-                l1 = e.multiplier[1] * l1;
-            } else {
-                l0 = maxD(l0 - e.step[0], 0.0);
-                l1 = maxD(l1 - e.step[1], 0.0);
+        Lanes level = _mm_set_pd(e.level[1], e.level[0]);
+        auto release = [&](auto fall) {
+            for (int f = 0; f < n; ++f) {
+                level = fall(level);
+                store(m->runActivity[f], _mm_and_pd(greater(level, audible), lanes(1.0)));
+                store(m->run[f], gain * level);
             }
-            m->runActivity[f] = {l0 > 1.0 / 65536.0 ? 1.0 : 0.0, l1 > 1.0 / 65536.0 ? 1.0 : 0.0};
-            m->run[f] = {gl * l0, gr * l1};
-        }
-        e.level[0] = l0;
-        e.level[1] = l1;
+        };
+        const Lanes multiplier = _mm_set_pd(e.multiplier[1], e.multiplier[0]);
+        const Lanes step = _mm_set_pd(e.step[1], e.step[0]);
+        if (exponential) release([&](Lanes l) { return multiplier * l; });
+        else release([&](Lanes l) { return maxL(l - step, lanes(0.0)); });
+        alignas(16) double last[2];
+        _mm_store_pd(last, level);
+        e.level[0] = last[0];
+        e.level[1] = last[1];
     } else {
         int f = 0;
         if (envelopeHolds(e, v, StageAttack, false)) {

@@ -95,6 +95,7 @@ using RunFn = void (*)(SynthModule*, int n);
 // A kind's control part: what it recomputes on control frames, before the frame itself.
 using ControlFn = void (*)(SynthModule*);
 constexpr int kRunFrames = 16;
+constexpr int kControlKeyPairs = 11;  // the equaliser's ten band inputs and one more
 
 struct SubOscillator {
     Pair phase, lastPhase, heldValue, targetValue;
@@ -183,6 +184,10 @@ struct SynthModule {
     };
     uint32_t runVisit;  // marks of the schedule's walks
     int32_t runOrder;   // position in the shared schedule, -1 when not in it
+    // What the control part read at its last control frame in a run (schedule.cpp); 0 in
+    // controlKnown when the state may hold anything else.
+    int32_t controlKnown;
+    Pair controlKey[kControlKeyPairs];
 };
 
 struct VoiceSlot {
@@ -361,7 +366,10 @@ template <void (*Control)(SynthModule*), void (*Frame)(SynthModule*, LiveIn)>
 void processControlled(SynthModule* m) {
     if (!beginEvaluation(m)) return;
     evaluateInputs(m);
-    if (isControlFrame()) Control(m);
+    if (isControlFrame()) {
+        m->controlKnown = 0;
+        Control(m);
+    }
     Frame(m, LiveIn{m});
 }
 // A run kernel from a kind's frame function.

@@ -2,6 +2,7 @@
 // song whole; the same with every module kind inside runs; and small patches that take each path
 // a run checks for (noise drawn in voices and shared, voices ending inside runs, an arpeggio, a
 // strip falling asleep, a voice that evaluates a shared module first, a cycle through a delay).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -236,6 +237,66 @@ end
     std::vector<uint8_t> decoded = song;
     double share = expectSameSamples(words.data(), decoded);
     EXPECT_GT(share, 0.8);
+}
+
+// A run skips a control part whose inputs read as at the module's last control frame in a run;
+// one evaluated by the protocol in between, with other inputs, must not be taken for that.
+TEST_F(Engines, RecomputeControlPartsTheProtocolChangedInBetween) {
+    compile(R"(
+level = controller cc=1
+voice tone
+  osc   = oscillator wave=saw gain=0.3
+  amp   = envelope attack=0 decay=1es sustain=1 release=1es
+  alive = activitygate amp
+  out   = voiceoutput osc amp alive
+end
+tones = instrument voice=tone poly=8
+filt  = biquad list0 cutoff=level resonance=0.3 type=lowpass
+channel 0 instruments=tones signal=filt
+)", kQuietSong);
+    std::vector<uint16_t> words = patch.words;
+    std::vector<uint8_t> decoded = song;
+    auto render = [&](SynthEngine engine) {
+        buildSynthFrom(words.data(), decoded.data(), nullptr, 0);
+        synth.engine = engine;
+        synth.tempoPair = pair(120.0);
+        synth.framesPerTick = 64;
+        std::vector<float> out;
+        auto frames = [&](int n, bool protocol) {
+            for (int i = 0; i < n; i += 64) {
+                float tick[2 * 64];
+                int k = std::min(64, n - i);
+                if (engine == EngineScheduled && !protocol) {
+                    renderTickScheduled(tick, k);
+                } else {
+                    for (int j = 0; j < k; ++j) {
+                        Pair p = renderSynthFrame();
+                        tick[2 * j] = float(p.l);
+                        tick[2 * j + 1] = float(p.r);
+                    }
+                }
+                out.insert(out.end(), tick, tick + 2 * k);
+            }
+        };
+        // The cutoff at one value in runs, at another for one control frame by the protocol, then
+        // back at the first in runs.
+        noteEvent(0, 100, 48, true);
+        controllerEvent(0, 20, 1);
+        frames(256, false);
+        controllerEvent(0, 100, 1);
+        frames(16, true);
+        controllerEvent(0, 20, 1);
+        frames(256, false);
+        double share = double(synth.scheduledFrames) / 528.0;
+        destroySynth();
+        EXPECT_TRUE(engine == EngineReference || share > 0.8) << share;
+        return out;
+    };
+    std::vector<float> reference = render(EngineReference);
+    float peak = 0.0f;
+    for (float v : reference) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f);
+    sameSamples(reference, render(EngineScheduled), "the cutoff's return");
 }
 
 // A cycle through a delay: the module where the walk meets it supplies its previous frame. The
