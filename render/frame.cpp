@@ -39,6 +39,7 @@ constexpr ShotRow kShotTable[kShotCount] = {
 }  // namespace
 
 int32_t shotSceneNumber(int32_t shot) { return kShotTable[shot].scene; }
+int32_t shotStartTime(int32_t shot) { return kShotTable[shot].start; }
 
 int32_t shotDuration(const Shot& shot) {
     int32_t d = trackLength(*shot.fovTrack);
@@ -80,6 +81,26 @@ void requestFreshStart(Show* show, int32_t showTime, int32_t fps) {
 }
 
 void endFreshStart(Show* show) { show->particleReplay.pending = false; }
+
+int32_t continueSequence(Show* show, int32_t origin, int32_t first, int32_t fps) {
+    if (fps <= 0) fps = 60;
+    if (origin >= first) {
+        requestFreshStart(show, first, fps);
+        return 0;
+    }
+    int32_t frames = 0;
+    // The sequence's frame times, from the frame index as every sequence takes them.
+    for (int64_t i = 0;; ++i) {
+        const int64_t t = origin + i * 1000 / fps;
+        if (t >= first) break;
+        if (i == 0) requestFreshStart(show, int32_t(t), fps);
+        const Shot& shot = show->shots.items[selectShot(show->shots, int32_t(t))];
+        shot.scene->advanceSceneParticles(shot.sceneOffset + (int32_t(t) - shot.start));
+        endFreshStart(show);
+        ++frames;
+    }
+    return frames;
+}
 
 CameraState evaluateShotCamera(const Shot& shot, int32_t u) {
     return {trackEvaluate(*shot.positionTrack, u), trackEvaluate(*shot.rotationTrack, u),

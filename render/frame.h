@@ -28,6 +28,8 @@ int32_t shotDuration(const Shot& shot);
 
 // Scene numbers (1..7, by first appearance) of the shot table.
 int32_t shotSceneNumber(int32_t shot);
+// Show time of the shot's first frame, from the shot table.
+int32_t shotStartTime(int32_t shot);
 // Appends the 34 shots of the shot table to shots (capacity 34); each shot's scene is taken
 // from scenes, stored by number (scenes[n - 1] is scene n).
 void buildShotList(Array<Shot>& shots, Scene* const scenes[kSceneCount]);
@@ -45,6 +47,12 @@ void requestFreshStart(Show* show, int32_t showTime, int32_t fps);
 // Ends the request (renderFrame's last step for the scene; callers that render a scene
 // themselves call it after).
 void endFreshStart(Show* show);
+// The next frame, at show time `first`, continues a sequence begun at show time `origin` at
+// fps frames per second (60 when not positive): the particle part of each of the sequence's
+// frames before `first` runs now, nothing drawn, the first of them a fresh start, so the
+// particles are where that sequence's would be, over any cut between. With origin not before
+// first it is requestFreshStart(show, first, fps). Returns the frames replayed.
+int32_t continueSequence(Show* show, int32_t origin, int32_t first, int32_t fps);
 
 // Renders a frame in the middle of each of the scene's shots with no pixel written: the driver
 // compiles every program and state combination the scene draws with during the load instead of

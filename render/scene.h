@@ -42,6 +42,9 @@ struct Scene : SceneResources {
     virtual ~Scene() = default;
     // Not meant to be called on the base: ends the process with exit code -1.
     virtual void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target);
+    // The particle part of a frame at sceneTime, nothing drawn: what render does to the
+    // scene's particle systems. A sequence's earlier frames replay through it.
+    virtual void advanceSceneParticles(int32_t) {}
 };
 
 // Hands a scene the shared resources (before its own initialiser runs).

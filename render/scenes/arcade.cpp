@@ -62,6 +62,10 @@ LightSet& setArcadeLights(LightSet& lights, int32_t t, const RigidTransform& gro
 
 // ---- render ---------------------------------------------------------------------------------
 
+void ArcadeScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareMotes, nullptr);
+}
+
 void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
     // Medium.
     fog = arcadeFog(t);
@@ -72,7 +76,7 @@ void ArcadeScene::render(int32_t t, const CameraState* camera, const RenderTarge
     setOpacity(particles.draw, motes.opacity);
     particles.radius = motes.radius;
     particles.phaseG = 0.25f;
-    advanceParticles(particles, t, prepareMotes, nullptr);
+    advanceSceneParticles(t);
 
     // Group and lights.
     groupPlacement = arcadeGroupPlacement(t);

@@ -21,6 +21,7 @@ struct ArcadeScene : Scene {
     ParticleSystem particles;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 ArcadeScene& initArcadeScene(ArcadeScene& scene);

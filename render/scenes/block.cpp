@@ -117,6 +117,10 @@ CameraState blockCamera(const CameraState& camera, int32_t t) {
 
 // ---- render ---------------------------------------------------------------------------------
 
+void BlockScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareMotes, nullptr);
+}
+
 void BlockScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
     // Medium.
     fog = blockFog(t);
@@ -126,7 +130,7 @@ void BlockScene::render(int32_t t, const CameraState* camera, const RenderTarget
     setOpacity(particles.draw, 0.25f);
     particles.radius = 0.05f;
     particles.phaseG = 0.5f;
-    advanceParticles(particles, t, prepareMotes, nullptr);
+    advanceSceneParticles(t);
 
     // Lights.
     setBlockLights(lights, t);

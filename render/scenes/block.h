@@ -32,6 +32,7 @@ struct BlockScene : Scene {
     SurfaceMaterial columnMaterial;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 BlockScene& initBlockScene(BlockScene& scene);

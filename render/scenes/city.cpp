@@ -87,6 +87,10 @@ void prepareCityMotes(ParticleSystem& system, int32_t t, const void*) {
 
 // ---- render ---------------------------------------------------------------------------------
 
+void CityScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareCityMotes, nullptr);
+}
+
 void CityScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
@@ -98,7 +102,7 @@ void CityScene::render(int32_t t, const CameraState* cameraState, const RenderTa
     setOpacity(particles.draw, 0.125f);
     particles.radius = 0.125f;
     particles.phaseG = 0.0f;
-    advanceParticles(particles, t, prepareCityMotes, nullptr);
+    advanceSceneParticles(t);
 
     // Group and lights.
     const RigidTransform group = cityGroupPlacement(t);

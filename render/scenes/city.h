@@ -27,6 +27,7 @@ struct CityScene : Scene {
     ObjectGroup group = {};
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 CityScene& initCityScene(CityScene& scene);

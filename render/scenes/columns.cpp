@@ -108,6 +108,10 @@ CameraState columnsCamera(const CameraState& camera, int32_t t) {
 
 // ---- render ---------------------------------------------------------------------------------
 
+void ColumnsScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareMotes, nullptr);
+}
+
 void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarget* target) {
     const float x = static_cast<float>(t);
 
@@ -121,7 +125,7 @@ void ColumnsScene::render(int32_t t, const CameraState* camera, const RenderTarg
     setOpacity(particles.draw, 0.1f);
     particles.radius = 0.2f;
     particles.phaseG = -0.25f;
-    advanceParticles(particles, t, prepareMotes, nullptr);
+    advanceSceneParticles(t);
 
     // Group and lights.
     const RigidTransform groupPlacement = columnsGroupPlacement(t);

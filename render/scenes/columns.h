@@ -28,6 +28,7 @@ struct ColumnsScene : Scene {
     SurfaceMaterial slabMaterial;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 ColumnsScene& initColumnsScene(ColumnsScene& scene);

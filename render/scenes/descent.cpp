@@ -32,6 +32,10 @@ RigidTransform descentGroupPlacement(const DescentScene& s, int32_t t) {
     return rotateAbout(g, kPi, 0.0f, 1.0f, 0.0f);
 }
 
+void DescentScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareMotes, nullptr);
+}
+
 void DescentScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
@@ -43,7 +47,7 @@ void DescentScene::render(int32_t t, const CameraState* cameraState, const Rende
     setOpacity(particles.draw, 0.5f);
     particles.radius = 0.04f;
     particles.phaseG = 0.5f;
-    advanceParticles(particles, t, prepareMotes, nullptr);
+    advanceSceneParticles(t);
 
     // The group and its forward lamp.
     groupPlacement = descentGroupPlacement(*this, t);

@@ -26,6 +26,7 @@ struct DescentScene : Scene {
 
     ~DescentScene() override { trackDestroy(depthRamp); }
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 void initDescentScene(DescentScene& scene);

@@ -129,6 +129,10 @@ void initSurfaceScene(SurfaceScene& s) {
     initObjectGroup(s.group, programs);
 }
 
+void SurfaceScene::advanceSceneParticles(int32_t t) {
+    advanceParticles(particles, t, prepareBubbles, nullptr);
+}
+
 void SurfaceScene::render(int32_t t, const CameraState* cameraState, const RenderTarget* targetIn) {
     const RenderTarget& target = *targetIn;
 
@@ -178,7 +182,7 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     above = cameraAboveWater(*cameraState);
 
     // Particles.
-    advanceParticles(particles, t, prepareBubbles, nullptr);
+    advanceSceneParticles(t);
 
     // The medium the camera is in.
     fog = above ? media.above : media.below;

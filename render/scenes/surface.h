@@ -55,6 +55,7 @@ struct SurfaceScene : Scene {
     bool above = false;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
+    void advanceSceneParticles(int32_t sceneTime) override;
 };
 
 void initSurfaceScene(SurfaceScene& scene);

@@ -70,6 +70,12 @@ TEST(RenderOptions, SegmentsAndJoin) {
     RenderOptions d;
     ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--video", "v.mkv"}, &d), ParseOk);
     EXPECT_EQ(d.segments, 0) << "chosen for the machine";
+    RenderOptions alone, piece;
+    ASSERT_EQ(parse({"--from", "20000", "--to", "29999", "--video", "v.mkv"}, &alone), ParseOk);
+    EXPECT_EQ(sequenceOrigin(alone), 20000) << "a capture's sequence begins at its first frame";
+    ASSERT_EQ(parse({"--from", "20000", "--to", "29999", "--sequence-from", "0", "--video", "v.mkv"}, &piece),
+              ParseOk);
+    EXPECT_EQ(sequenceOrigin(piece), 0) << "a piece of a capture from 0";
     RenderOptions j;
     ASSERT_EQ(parse({"--join", "a.mkv", "b c.mkv", "d.mkv", "--video", "out.mp4"}, &j), ParseOk);
     EXPECT_EQ(j.join, (std::vector<std::string>{"a.mkv", "b c.mkv", "d.mkv"}));
@@ -144,6 +150,9 @@ TEST(RenderOptions, BadCommandLinesAreErrors) {
         {"--join", "a.mkv"},                                                // no output
         {"--join", "a.mkv", "--video", "v.mkv", "--from", "0", "--to", "10"},
         {"--join", "a.mkv", "--video", "v.mkv", "--codec", "ffv1"},
+        {"--at", "500", "--sequence-from", "0"},                            // needs a range
+        {"--from", "500", "--to", "900", "--sequence-from", "600"},         // after the range
+        {"--join", "a.mkv", "--video", "v.mkv", "--sequence-from", "0"},
     };
     for (const auto& args : bad) {
         RenderOptions o;

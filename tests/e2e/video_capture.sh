@@ -8,6 +8,10 @@
 #   segments  an ffv1 capture in two processes (--segments 2) and one joined from two captures
 #             (--join) decode to the same frames and sound as a one-process capture; joins of
 #             segments out of order fail
+#   cut       over a cut inside scene 5 that carries its particles on: a capture in 3 segments
+#             and one joined from pieces that continue the capture's sequence decode to the same
+#             frames and sound as one process; a piece that starts afresh after the cut is
+#             joined with a note
 #   errors    bad options, no ffmpeg, an unwritable output, a failing ffmpeg and Ctrl-C: a clear
 #             message, the right exit code and no file or helper process left behind
 set -u
@@ -26,6 +30,25 @@ check_clean() {
     [ -z "$left" ] || fail "left behind: $left"
     pgrep -f "$dir/" >/dev/null && fail "a helper process still runs: $(pgrep -af "$dir/")"
     return 0
+}
+
+# one.mkv has $1 frames, and each of $2... decodes to its frames and sound.
+same_as_one() {
+    local frames=$1 f
+    shift
+    for f in one "$@"; do
+        ffmpeg -v error -i "$dir/$f.mkv" -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6 \
+            >"$dir/$f.frames" || fail "cannot decode $f.mkv"
+        ffmpeg -v error -i "$dir/$f.mkv" -map 0:a -f f32le - | md5sum >"$dir/$f.sound" ||
+            fail "cannot decode the sound of $f.mkv"
+    done
+    [ "$(wc -l <"$dir/one.frames")" = "$frames" ] || fail "one.mkv has $(wc -l <"$dir/one.frames") frames"
+    for f in "$@"; do
+        cmp -s "$dir/one.sound" "$dir/$f.sound" || fail "$f.mkv: sound differs from one process"
+        cmp -s "$dir/one.frames" "$dir/$f.frames" ||
+            fail "$f.mkv: frames differ from one process at" \
+                "$(paste "$dir/one.frames" "$dir/$f.frames" | awk '$1 != $2 { printf "%s%d", s, NR - 1; s = " " }')"
+    done
 }
 
 probe() {  # file stream-selector entries
@@ -95,17 +118,7 @@ segments)
         { cat "$dir/loga" "$dir/logb"; fail "segment capture exited $?"; }
     "$render" --join "$dir/a.mkv" "$dir/b.mkv" --video "$dir/joined.mkv" 2>"$dir/logj" ||
         { cat "$dir/logj"; fail "--join exited $?"; }
-    for f in one two joined; do
-        ffmpeg -v error -i "$dir/$f.mkv" -map 0:v -f framemd5 - | grep -v '^#' >"$dir/$f.frames" ||
-            fail "cannot decode $f.mkv"
-        ffmpeg -v error -i "$dir/$f.mkv" -map 0:a -f f32le - | md5sum >"$dir/$f.sound" ||
-            fail "cannot decode the sound of $f.mkv"
-    done
-    [ "$(wc -l <"$dir/one.frames")" = 11 ] || fail "one.mkv has $(wc -l <"$dir/one.frames") frames"
-    for f in two joined; do
-        cmp -s "$dir/one.frames" "$dir/$f.frames" || fail "$f.mkv: frames differ from one process"
-        cmp -s "$dir/one.sound" "$dir/$f.sound" || fail "$f.mkv: sound differs from one process"
-    done
+    same_as_one 11 two joined
     # Out of order: the second segment does not start where the first one ends.
     "$render" --join "$dir/b.mkv" "$dir/a.mkv" --video "$dir/bad.mkv" 2>"$dir/log"
     code=$?
@@ -115,6 +128,37 @@ segments)
     check_clean one.mkv two.mkv a.mkv b.mkv joined.mkv log log1 log2 loga logb logj \
         one.frames two.frames joined.frames one.sound two.sound joined.sound
     echo "two segments and a join give the frames and sound of one process"
+    ;;
+cut)
+    # The shot at 101300 ms continues scene 5 (scene time 6200 jumps to 28000): one process
+    # carries the particles over it. Segment boundaries fall at 101200 and 101600 ms.
+    mid=(--size 320x180 --quality low --fps 20 --codec ffv1)
+    range=(--from 100800 --to 102000)
+    "$render" "${mid[@]}" "${range[@]}" --segments 1 --video "$dir/one.mkv" 2>"$dir/log1" ||
+        { cat "$dir/log1"; fail "one-process capture exited $?"; }
+    "$render" "${mid[@]}" "${range[@]}" --segments 3 --video "$dir/three.mkv" 2>"$dir/log3" ||
+        { cat "$dir/log3"; fail "three-segment capture exited $?"; }
+    grep -q "in 3 segments" "$dir/log3" || { cat "$dir/log3"; fail "not captured in 3 segments"; }
+    # Pieces as separate machines render them: the second starts after the cut.
+    "$render" "${mid[@]}" --from 100800 --to 101349 --video "$dir/a.mkv" 2>"$dir/loga" &&
+        "$render" "${mid[@]}" --sequence-from 100800 --from 101350 --to 102000 \
+            --video "$dir/b.mkv" 2>"$dir/logb" ||
+        { cat "$dir/loga" "$dir/logb"; fail "piece capture exited $?"; }
+    grep -q "particles of 11 earlier frames" "$dir/logb" || { cat "$dir/logb"; fail "no replay reported"; }
+    "$render" --join "$dir/a.mkv" "$dir/b.mkv" --video "$dir/joined.mkv" 2>"$dir/logj" ||
+        { cat "$dir/logj"; fail "--join exited $?"; }
+    grep -q "particles" "$dir/logj" && fail "join of continuing pieces warns: $(cat "$dir/logj")"
+    same_as_one 25 three joined
+    # The same second piece started afresh at its shot: the join says what that costs.
+    "$render" "${mid[@]}" --from 101350 --to 102000 --video "$dir/fresh.mkv" 2>"$dir/logf" ||
+        { cat "$dir/logf"; fail "fresh piece exited $?"; }
+    "$render" --join "$dir/a.mkv" "$dir/fresh.mkv" --video "$dir/rough.mkv" 2>"$dir/logj" ||
+        { cat "$dir/logj"; fail "--join of a fresh piece exited $?"; }
+    grep -q "fresh.mkv: its particles start at 101350 ms and the first piece's at 100800 ms, on either side of the cut at 101300 ms" "$dir/logj" ||
+        fail "join of a fresh piece: $(cat "$dir/logj")"
+    check_clean one.mkv three.mkv a.mkv b.mkv fresh.mkv joined.mkv rough.mkv log1 log3 loga logb logf \
+        logj one.frames three.frames joined.frames one.sound three.sound joined.sound
+    echo "a cut inside the capture: 3 segments and continuing pieces give the frames and sound of one process"
     ;;
 errors)
     # Bad options: usage and exit code 2, before anything renders.
@@ -135,6 +179,8 @@ expected h264 or ffv1|--from 0 --to 100 --codec vp9 --video $dir/a.mkv
 --segments needs --video|--from 0 --to 100 --segments 2
 expected 1 to 64 segments|--from 0 --to 100 --segments 0 --video $dir/a.mkv
 --join takes only --video OUT|--join $dir/a.mkv --from 0 --to 100 --video $dir/b.mkv
+--sequence-from needs --from/--to|--at 500 --sequence-from 0
+--sequence-from must not be after --from|--from 500 --to 900 --sequence-from 600
 expected the segment files|--join --video $dir/b.mkv
 EOF
     check_clean out log

@@ -157,16 +157,27 @@ TEST(VideoPlan, LosslessKeepsEveryValue) {
     EXPECT_TRUE(has(mux, "-f", "f32le"));
 }
 
-// --join places a capture by the comment it carries: its first show time and its frame rate.
+// --join places a capture by the comment it carries: its first show time, its frame rate and
+// where its particles began.
 TEST(VideoPlan, CapturesSayWhereTheyStart) {
-    const RenderOptions o = parsed({"--video", "a.mkv", "--from", "20250", "--to", "21000", "--fps", "30"});
-    VideoPlan plan;
-    std::string error;
-    ASSERT_TRUE(planVideo(o, &plan, &error)) << error;
-    const std::string comment = "comment=noctil-render from 20250 ms at 30 fps";
-    EXPECT_EQ(captureComment(plan), comment);
-    EXPECT_TRUE(has(encodeArgs(plan, "p"), "-metadata", comment)) << "picture-only segments";
-    EXPECT_TRUE(has(muxArgs(plan, "p", "s", "o"), "-metadata", comment)) << "finished captures";
+    const struct {
+        std::vector<const char*> extra;
+        const char* comment;
+    } cases[] = {
+        {{}, "comment=noctil-render from 20250 ms at 30 fps, particles from 20250 ms"},
+        {{"--sequence-from", "0"}, "comment=noctil-render from 20250 ms at 30 fps, particles from 0 ms"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = {"--video", "a.mkv", "--from", "20250", "--to", "21000", "--fps", "30"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RenderOptions o = parsed(args);
+        VideoPlan plan;
+        std::string error;
+        ASSERT_TRUE(planVideo(o, &plan, &error)) << error;
+        EXPECT_EQ(captureComment(plan), c.comment);
+        EXPECT_TRUE(has(encodeArgs(plan, "p"), "-metadata", c.comment)) << "picture-only segments";
+        EXPECT_TRUE(has(muxArgs(plan, "p", "s", "o"), "-metadata", c.comment)) << "finished captures";
+    }
 }
 
 }  // namespace

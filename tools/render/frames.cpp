@@ -11,6 +11,7 @@
 #include "tools/render/modes.h"
 #include "tools/render/options.h"
 #include "tools/render/progress.h"
+#include "tools/render/range_start.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ uint32_t frameClock(void* u) {
     return kStart + uint32_t(r->times[r->next]);
 }
 
-// A single frame, or the first of a sequence, is the frame of a sequence begun at its shot.
+// A single frame is the frame of a sequence begun at its shot; the first of a range continues
+// the range's sequence.
 void frameBeforeRender(Show* show, int32_t t, void* u) {
     auto* r = static_cast<FrameRun*>(u);
-    if (!r->options->haveRange || r->next == 0) requestFreshStart(show, t, r->options->fps);
+    if (!r->options->haveRange) requestFreshStart(show, t, r->options->fps);
+    else if (r->next == 0) startRangeSequence(show, *r->options, t);
 }
 
 bool framePump(DisplayWindow* window, void* u) {

@@ -15,6 +15,7 @@ struct RenderOptions : CommonOptions {
     bool haveRange = false;                      // --from/--to given
     int32_t from = 0, to = 0;                    // --from MS --to MS (inclusive)
     int fps = 60;                                // --fps
+    int32_t sequenceFrom = -1;                   // --sequence-from MS (-1: --from)
     std::string out = "frame_%d.png";            // --out PATTERN (%d show time, %n index)
     std::string video;                           // --video FILE
     std::string codec;                           // --codec h264 | ffv1 (empty: h264)

@@ -8,6 +8,9 @@ const char kRenderOwnOptions[] =
     "  --at MS[,MS...]       render one frame at each of these show times\n"
     "  --from MS --to MS     render a fixed-rate sequence between two show times (inclusive)\n"
     "  --fps N               frame rate of a sequence (default 60)\n"
+    "  --sequence-from MS    the --from/--to frames continue a sequence begun at MS: its\n"
+    "                        particles run on from there as in one capture from MS, over any\n"
+    "                        cut between (default: --from; for pieces of a longer capture)\n"
     "  --out PATTERN         PNG output; %d becomes the frame's show time in ms, %n its index,\n"
     "                        with a printf width if wanted (%06d, %04n); several frames need\n"
     "                        one of them (default frame_%d.png)\n"
@@ -109,6 +112,8 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         } else if (opt == "--to") {
             if (!parseShowTime(value, &o->to)) return bad("expected a show time 0-235000");
             haveTo = true;
+        } else if (opt == "--sequence-from") {
+            if (!parseShowTime(value, &o->sequenceFrom)) return bad("expected a show time 0-235000");
         } else if (opt == "--fps") {
             if (!parseWholeNumber(value, 1, 1000, &v)) return bad("expected a frame rate 1-1000");
             o->fps = int(v);
@@ -167,11 +172,19 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
     if (!o->join.empty()) {
         if (o->video.empty() || frames || !o->wav.empty() || o->segments > 0 || !o->codec.empty() ||
-            o->mesh >= 0 || o->texture >= 0 || o->contentHash) {
+            o->mesh >= 0 || o->texture >= 0 || o->contentHash || o->sequenceFrom >= 0) {
             *error = "--join takes only --video OUT (size, codec and times come from the segments)";
             return ParseError;
         }
         return ParseOk;
+    }
+    if (o->sequenceFrom >= 0 && !o->haveRange) {
+        *error = "--sequence-from needs --from/--to";
+        return ParseError;
+    }
+    if (o->sequenceFrom > o->from) {
+        *error = "--sequence-from must not be after --from";
+        return ParseError;
     }
     if (!o->video.empty() && !o->haveRange) {
         *error = "--video needs --from/--to";
@@ -212,6 +225,8 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
     return finishOutputNames(o, haveOut, error);
 }
+
+int32_t sequenceOrigin(const RenderOptions& o) { return o.sequenceFrom >= 0 ? o.sequenceFrom : o.from; }
 
 std::vector<int32_t> frameTimes(const RenderOptions& o) {
     if (!o.haveRange) return o.at;

@@ -14,3 +14,6 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
 std::vector<int32_t> frameTimes(const RenderOptions& options);
 
 std::string renderUsage();
+
+// Show time where the sequence of the --from/--to frames begins: --sequence-from, else --from.
+int32_t sequenceOrigin(const RenderOptions& options);

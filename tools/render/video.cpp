@@ -35,6 +35,7 @@
 #include "tools/render/options.h"
 #include "tools/render/progress.h"
 #include "tools/render/output_file.h"
+#include "tools/render/range_start.h"
 #include "tools/render/video_plan.h"
 
 extern char** environ;
@@ -352,10 +353,10 @@ uint32_t videoClock(void* u) {
     return kStart + uint32_t(r->times[r->next]);
 }
 
-// The first frame is the frame of a sequence begun at its shot.
+// The first frame continues the capture's sequence: begun at its shot, or at --sequence-from.
 void videoBeforeRender(Show* show, int32_t t, void* u) {
     auto* r = static_cast<VideoRun*>(u);
-    if (r->next == 0) requestFreshStart(show, t, r->options->fps);
+    if (r->next == 0) startRangeSequence(show, *r->options, t);
 }
 
 bool videoPump(DisplayWindow* window, void* u) {
@@ -619,7 +620,8 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
             "noctil-render", "--quiet", "--size", std::to_string(options.width) + "x" + std::to_string(options.height),
             "--window", std::to_string(options.windowWidth) + "x" + std::to_string(options.windowHeight),
             "--quality", qualityName(options.quality), "--from", std::to_string(from), "--to",
-            std::to_string(to), "--fps", std::to_string(plan.fps), "--codec", plan.lossless ? "ffv1" : "h264",
+            std::to_string(to), "--sequence-from", std::to_string(sequenceOrigin(options)),
+            "--fps", std::to_string(plan.fps), "--codec", plan.lossless ? "ffv1" : "h264",
             "--segments", "1", "--video", files.back()};
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("no pipe: ") + std::strerror(errno));
@@ -691,7 +693,8 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
 struct SegmentInfo {
     std::string codec;
     int width = 0, height = 0, fps = 0, frames = 0;
-    int32_t from = -1;  // from the comment the capture wrote
+    int32_t from = -1;          // from the comment the capture wrote
+    int32_t sequenceFrom = -1;  // where its particles began (older captures: from)
 };
 
 // Runs a program and collects its standard output; its exit status, -1 when it did not run.
@@ -748,8 +751,13 @@ bool probeSegment(const std::string& ffprobe, const std::string& path, SegmentIn
             if (std::sscanf(value.c_str(), "%d/%d", &num, &den) == 2 && den > 0 && num % den == 0)
                 info->fps = num / den;
         } else if (key == "TAG:comment" || key == "TAG:COMMENT") {  // Matroska's tags are upper case
-            int from = -1, fps = 0;
-            if (std::sscanf(value.c_str(), "noctil-render from %d ms at %d fps", &from, &fps) == 2) info->from = from;
+            int from = -1, fps = 0, sequenceFrom = -1;
+            const int n = std::sscanf(value.c_str(), "noctil-render from %d ms at %d fps, particles from %d ms",
+                                      &from, &fps, &sequenceFrom);
+            if (n >= 2) {
+                info->from = from;
+                info->sequenceFrom = n == 3 ? sequenceFrom : from;
+            }
         }
     }
     if (info->from < 0 || info->fps <= 0 || info->frames <= 0) {
@@ -801,6 +809,20 @@ int joinVideos(const RenderOptions& options) {
         }
         if (frames * 1000 % head.fps != 0) offGrid = true;
         frames += s.frames;
+        // Particles carry over a cut inside a scene: a piece whose sequence began on the other
+        // side of a cut from the first piece's may show them differently from one capture.
+        const int32_t early = mini(s.sequenceFrom, head.sequenceFrom), late = maxi(s.sequenceFrom, head.sequenceFrom);
+        for (int32_t shot = 0; shot < kShotCount; ++shot) {
+            const int32_t cut = shotStartTime(shot);
+            if (cut <= early || cut > late) continue;
+            std::fprintf(stderr,
+                         "noctil-render: %s: its particles start at %d ms and the first piece's at %d ms, "
+                         "on either side of the cut at %d ms; they may differ from one capture's (render "
+                         "it with --sequence-from %d)\n",
+                         options.join[i].c_str(), int(s.sequenceFrom), int(head.sequenceFrom), int(cut),
+                         int(head.sequenceFrom));
+            break;
+        }
     }
     if (offGrid)
         std::fprintf(stderr,
@@ -811,6 +833,7 @@ int joinVideos(const RenderOptions& options) {
     RenderOptions whole = options;
     whole.haveRange = true;
     whole.from = head.from;
+    whole.sequenceFrom = head.sequenceFrom;
     whole.fps = head.fps;
     whole.to = int32_t(head.from + (frames - 1) * 1000 / head.fps);
     whole.windowWidth = head.width;

@@ -46,6 +46,7 @@ bool planVideo(const RenderOptions& o, VideoPlan* plan, std::string* error) {
     }
     plan->fps = o.fps;
     plan->from = o.from;
+    plan->sequenceFrom = sequenceOrigin(o);
     plan->frames = int(frameTimes(o).size());
     plan->audioStart = songFrameAt(o.from);
     plan->audioFrames = (int64_t(plan->frames) * kSongRate + plan->fps / 2) / plan->fps;
@@ -54,7 +55,7 @@ bool planVideo(const RenderOptions& o, VideoPlan* plan, std::string* error) {
 
 std::string captureComment(const VideoPlan& p) {
     return "comment=noctil-render from " + std::to_string(p.from) + " ms at " + std::to_string(p.fps) +
-           " fps";
+           " fps, particles from " + std::to_string(p.sequenceFrom) + " ms";
 }
 
 std::vector<std::string> encodeArgs(const VideoPlan& p, const std::string& videoPath) {

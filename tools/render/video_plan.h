@@ -16,6 +16,7 @@ struct VideoPlan {
     int width = 0, height = 0;  // picture size: the presented window
     int fps = 0;
     int32_t from = 0;           // show time of the first frame
+    int32_t sequenceFrom = 0;   // show time where the frames' sequence (and its particles) began
     int frames = 0;             // frames of the range at from, from + 1000/fps, ... up to to
     int64_t audioStart = 0;     // first song frame: from x 44.1
     int64_t audioFrames = 0;    // frames / fps seconds of song, so sound ends with the picture
@@ -27,7 +28,8 @@ int64_t songFrameAt(int32_t t);
 // False with a message when the file name or the size does not suit the codec.
 bool planVideo(const RenderOptions& options, VideoPlan* plan, std::string* error);
 
-// "comment=noctil-render from MS ms at N fps": what --join reads back to place a segment.
+// "comment=noctil-render from MS ms at N fps, particles from MS0 ms": what --join reads back to
+// place a segment and to tell whether its particles continue the segments before it.
 std::string captureComment(const VideoPlan& plan);
 
 // ffmpeg arguments (argv[0] included) that encode raw RGB frames from standard input into a
