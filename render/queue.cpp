@@ -112,6 +112,9 @@ DrawQueue* queueReset(DrawQueue* queue) {
 static void buildItemMaterial(Material& out, const SurfaceMaterial& surface, int32_t program) {
     out.uniforms.count = 0;
     out.program = program;
+    // Slots are reused from frame to frame and scene to scene: a blend set on an earlier item
+    // in this slot must not carry over.
+    out.blend = kBlendOff;
     appendSurfaceUniforms(out.uniforms, surface);
 }
 

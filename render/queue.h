@@ -96,8 +96,9 @@ struct DrawQueue {
 // show frees it at teardown.
 DrawQueue* createDrawQueue(GpuDevice* device);
 DrawQueue* queueReset(DrawQueue* queue);
-// Builds the item's colour and shadow materials from the surface, copies mesh and matrix and
-// returns the item's index. At most kDrawQueueCapacity items per frame (not checked).
+// Builds the item's colour and shadow materials from the surface (not blended; a caller may
+// set a blend on the item afterwards, for that item only), copies mesh and matrix and returns
+// the item's index. At most kDrawQueueCapacity items per frame (not checked).
 int32_t queueAdd(DrawQueue* queue, const SurfaceMaterial& material, const MeshSlot& mesh,
                  const Mat4& model);
 // The "_g" of a pass without a clip plane: dot(v, 0) + 1 > 0 keeps every vertex.

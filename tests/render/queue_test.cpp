@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "render/frame.h"
 #include "render/lights.h"
 #include "render/loader.h"
@@ -105,6 +106,27 @@ TEST(FrustumCull, BoxesBehindOutsideOrStraddling) {
     // The model matrix moves the box: behind the camera after a translation of +20 in z.
     const Mat4 moved = vp * mat4Translation(0.0f, 0.0f, 20.0f);
     EXPECT_FALSE(boxInFrustum(moved, {-1, -1, -10}, {1, 1, -8}));
+}
+
+// The pools blend the items they add; the next scene that fills those slots draws opaque.
+TEST(DrawQueue, ABlendSetOnAnItemEndsWithIt) {
+    DrawQueue* queue = createDrawQueue(nullptr);
+    SurfaceMaterial surface;
+    surface.colourProgram = 3;
+    surface.shadowProgram = 4;
+    const MeshSlot mesh = {};
+    const BlendState over = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA,
+                             GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    const int32_t blended = queueAdd(queue, surface, mesh, mat4Identity());
+    queue->colour[blended].blend = over;
+    queueReset(queue);
+    const int32_t next = queueAdd(queue, surface, mesh, mat4Identity());
+    ASSERT_EQ(next, blended);
+    EXPECT_TRUE(queue->colour[next].blend == kBlendOff);
+    EXPECT_TRUE(queue->shadow[next].blend == kBlendOff);
+    EXPECT_EQ(queue->colour[next].program, 3);
+    queue->~DrawQueue();
+    heapFree(queue);
 }
 
 TEST(Lights, ColourIsNormalisedByTheCone) {
