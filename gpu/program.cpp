@@ -369,10 +369,12 @@ UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* l
         appendUniform(list, uniformVec3(kLightColourNames[i], light.colour));
         appendUniform(list, uniformFloat(kLightConeNames[i], cosine(light.coneAngle * 0.5f)));
         appendUniform(list, uniformInt(kLightKindNames[i], light.kind));
-        if (!lightIsOn(light)) continue;
-        if (lightCameras)
+        if (lightIsOn(light) && lightCameras)
             appendUniform(list,
                           uniformMatrix(kShadowMatrixNames[i], lightCameras[i].viewProjection * m));
+        // Off lights too: the programs skip a dark light before its lookup, but a sampler left
+        // to whatever an earlier draw bound to its unit gives the driver another texture format
+        // to compile the program for, draw by draw.
         if (shadowMaps) appendUniform(list, uniformTexture(kShadowMapNames[i], shadowMaps[i]));
     }
     return list;

@@ -139,8 +139,9 @@ UniformList& appendObjectCameraUniforms(UniformList& list, const CameraMatrices&
 // "_H" = colour, "_I" = strength.
 UniformList& appendFogUniforms(UniformList& list, Vec3 colour, float strength);
 // "_b" = ambient, then per light "_E[i]", "_B[i]", "_C[i]", "_F[i]"; for lights whose colour is
-// not zero also "_J[i]" = lightCameras[i].viewProjection x m (when lightCameras is given) and
-// "e_[i]" = shadowMaps[i] (when shadowMaps is given).
+// not zero also "_J[i]" = lightCameras[i].viewProjection x m (when lightCameras is given); for
+// every light "e_[i]" = shadowMaps[i] (when shadowMaps is given), so that each shadow sampler
+// reads a map of the same kind whether its light is on or off.
 UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
                                  const CameraMatrices* lightCameras, const int32_t* shadowMaps,
                                  const Mat4& m);

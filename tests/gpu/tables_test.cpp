@@ -185,7 +185,7 @@ TEST_F(UniformSetTest, ScreenCameraCarriesTheInverseViewProjection) {
     EXPECT_EQ(0, std::memcmp(find(list, "_L")->value.f, kMat4Identity.m, 64));
 }
 
-TEST_F(UniformSetTest, UnlitLightGetsNoShadowUniforms) {
+TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     Light lights[kLightCount] = {};
     for (int i = 0; i < kLightCount; ++i) {
         lights[i].placement = rigidFromTranslation({float(i), 1.0f, 2.0f});
@@ -201,15 +201,19 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowUniforms) {
     appendLightUniforms(list, {0.1f, 0.2f, 0.3f}, lights, cameras, maps, m);
 
     EXPECT_STREQ(list.items[0].name, "_b");
-    EXPECT_EQ(list.count, 1 + 5 * 4 + 2 * 2);
+    EXPECT_EQ(list.count, 1 + 5 * 4 + 2 + 5);
     for (const char* name : {"_E[0]", "_B[2]", "_C[4]", "_F[0]", "_E[3]"}) EXPECT_NE(find(list, name), nullptr) << name;
-    for (const char* name : {"_J[0]", "e_[0]", "_J[2]", "e_[2]", "_J[4]", "e_[4]"})
-        EXPECT_EQ(find(list, name), nullptr) << name;
+    for (const char* name : {"_J[0]", "_J[2]", "_J[4]"}) EXPECT_EQ(find(list, name), nullptr) << name;
+    // Each light's own map, on or off, so a sampler never reads another draw's texture.
+    for (int i = 0; i < kLightCount; ++i) {
+        const std::string name = "e_[" + std::to_string(i) + "]";
+        ASSERT_NE(find(list, name.c_str()), nullptr) << name;
+        EXPECT_EQ(find(list, name.c_str())->kind, kUniformTexture) << name;
+        EXPECT_EQ(find(list, name.c_str())->value.i[0], maps[i]) << name;
+    }
     ASSERT_NE(find(list, "_J[3]"), nullptr);
     Mat4 j3 = cameras[3].viewProjection * m;
     EXPECT_EQ(0, std::memcmp(find(list, "_J[3]")->value.f, j3.m, 64));
-    EXPECT_EQ(find(list, "e_[1]")->kind, kUniformTexture);
-    EXPECT_EQ(find(list, "e_[1]")->value.i[0], 11);
     EXPECT_EQ(find(list, "_E[2]")->value.f[0], 2.0f);
     EXPECT_EQ(find(list, "_E[2]")->value.f[3], 1.0f);
     EXPECT_FLOAT_EQ(find(list, "_C[1]")->value.f[0], std::cos(0.5f));

@@ -82,12 +82,12 @@ TEST_F(Descent, OnlyTheCausticAndTheLampShineAndCastShadows) {
         EXPECT_FALSE(lightIsOn(l[i]));
         EXPECT_FALSE(lightCastsShadow(l[i]));
     }
-    // Slots that are off get no shadow matrix and no map.
+    // Slots that are off get no shadow matrix; their samplers still read their own maps.
     const UniformList& u = show->volumetric.march.uniforms;
     EXPECT_TRUE(hasUniform(u, "_J[0]"));
-    EXPECT_TRUE(hasUniform(u, "e_[1]"));
-    for (const char* name : {"_J[2]", "_J[3]", "_J[4]", "e_[2]", "e_[3]", "e_[4]"})
-        EXPECT_FALSE(hasUniform(u, name)) << name;
+    for (const char* name : {"e_[0]", "e_[1]", "e_[2]", "e_[3]", "e_[4]"})
+        EXPECT_TRUE(hasUniform(u, name)) << name;
+    for (const char* name : {"_J[2]", "_J[3]", "_J[4]"}) EXPECT_FALSE(hasUniform(u, name)) << name;
     // Their maps stay cleared; the caustic's map holds the group.
     for (int i = 2; i < 5; ++i) {
         const std::vector<float> m = moments(i);

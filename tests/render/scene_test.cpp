@@ -140,8 +140,9 @@ TEST_F(TestSceneFrames, LightsOffOrAsWideAsAHalfSpaceDrawNoShadowMap) {
     EXPECT_TRUE(has("_B[1]"));
     EXPECT_TRUE(has("_E[1]"));
     EXPECT_FALSE(has("_J[1]"));
-    EXPECT_FALSE(has("e_[1]"));
     EXPECT_FALSE(has("_J[4]"));
+    // The dark slot's sampler reads its own (cleared) map, not what an earlier draw left bound.
+    EXPECT_TRUE(has("e_[1]"));
 
     for (const float cone : {0.8f, kPi}) {
         scene->spotCone = cone;
