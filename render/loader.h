@@ -29,7 +29,7 @@ void tickContent(const ProgramSet* programs);
 using ContentProgress = void (*)(int32_t ticksDone, void* user);
 void setContentProgress(ContentProgress progress, void* user);
 
-// Builds mesh slot 0..38 on the pool and uploads it as triangles into a new vertex buffer.
+// Builds mesh slot 0..38 with the pool and uploads it as triangles into a new vertex buffer.
 MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out);
 // Generates texture recipe k on all processors and uploads its outputs as texture set k.
 void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown);
@@ -49,6 +49,16 @@ int32_t uploadNextTextureSet(TextureSetPipeline* pipeline, GpuDevice* device);
 // After the last upload: joins the thread, records its times and frees the pipeline.
 void finishTextureSets(TextureSetPipeline* pipeline);
 
+// The mesh slots built ahead: 0..38 in order on a thread of their own with the given pool
+// (which nothing else may use until finishMeshSlots), while the GL thread builds programs; the
+// GL thread uploads them in the same order. All may wait (about 34 MB of packed vertices).
+struct MeshSlotPipeline;
+MeshSlotPipeline* startMeshSlots(MeshPool& pool);
+// Waits for the next slot (0, 1, ... in turn) and uploads it into the mesh table; returns it.
+int32_t uploadNextMeshSlot(MeshSlotPipeline* pipeline, GpuDevice* device);
+// After the last upload: joins the thread, records its wait and frees the pipeline.
+void finishMeshSlots(MeshSlotPipeline* pipeline);
+
 // Wall-clock seconds of the phases of the last content build (measured, not part of the show).
 struct ContentBuildTimes {
     double programs, meshes, textures, rest;
@@ -57,5 +67,6 @@ struct ContentBuildTimes {
     double textureWait;        // the GL thread waiting for a set to be generated
     double generatorStall;     // the generator waiting for the GL thread to take a set
     double texturesGenerated;  // from the start of the build until the last set was converted
+    double meshWait;           // the GL thread waiting for a mesh slot to be built
 };
 ContentBuildTimes& contentBuildTimes();

@@ -55,6 +55,8 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
     // The workers start on the textures while this thread builds the programs and meshes.
     TextureSetPipeline* textures = startTextureSets(config->qualityUp, config->qualityDown);
     buildStaticSplines();
+    // And another thread on the meshes (some follow the splines).
+    MeshSlotPipeline* meshes = startMeshSlots(show->meshPool);
 
     // Programs: 26 ticks, each handing the set to the bar (the loading-bar program draws it).
     for (int32_t row = 0; buildProgram(&show->programs, row); ++row) {
@@ -66,10 +68,11 @@ Show* buildContent(Show* show, const DisplayConfig* config) {
 
     // Meshes: 39 ticks.
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
-        buildMeshSlot(device, show->meshPool, slot, gMeshSlots[slot]);
+        uploadNextMeshSlot(meshes, device);
         uploadReadyTextureSets(textures, device);
         tickContent(nullptr);
     }
+    finishMeshSlots(meshes);
     times.meshes = secondsSince(phase);
     phase = Clock::now();
 

@@ -47,6 +47,7 @@ void BM_ContentBuild(benchmark::State& state) {
         sum.textureWait += t.textureWait;
         sum.generatorStall += t.generatorStall;
         sum.texturesGenerated += t.texturesGenerated;
+        sum.meshWait += t.meshWait;
         destroyShow(show);
     }
     const double n = static_cast<double>(state.iterations());
@@ -61,6 +62,7 @@ void BM_ContentBuild(benchmark::State& state) {
     state.counters["set_wait_s"] = sum.textureWait / n;
     state.counters["generator_stall_s"] = sum.generatorStall / n;
     state.counters["sets_ready_s"] = sum.texturesGenerated / n;
+    state.counters["mesh_wait_s"] = sum.meshWait / n;
     state.SetLabel(quality == 0 ? "Low" : quality == 1 ? "Medium" : "High");
 }
 BENCHMARK(BM_ContentBuild)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
