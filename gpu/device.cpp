@@ -157,3 +157,5 @@ void discardPixels(GpuDevice* device, bool on) {
     if (on) gl.glScissor(0, 0, 0, 0);
     setCapability(device, GL_SCISSOR_TEST, on);
 }
+
+bool pixelsDiscarded(const GpuDevice* device) { return device->glState.scissorTest == 1; }

@@ -166,9 +166,11 @@ void setClearColour(GpuDevice* device, float red, float green, float blue, float
 void setActiveUnit(GpuDevice* device, int32_t unit);
 void bindArrayBuffer(GpuDevice* device, GLuint name);
 void bindElementBuffer(GpuDevice* device, GLuint name);
-// While on, draws and clears run in full (the driver compiles and prepares everything they need)
-// but write no pixel: an empty scissor box. The loader warms the programs this way.
+// While on, draws and clears run with every program and state they would use (the driver
+// compiles and prepares all of it) but write no pixel: an empty scissor box, and each draw
+// gives only its first triangle of one instance. The loader warms the programs this way.
 void discardPixels(GpuDevice* device, bool on);
+bool pixelsDiscarded(const GpuDevice* device);
 // Points attribute array i into the bound array buffer (not normalised).
 void setAttributePointer(GpuDevice* device, int32_t index, int32_t components, GLenum type,
                          int32_t stride, uintptr_t offset);

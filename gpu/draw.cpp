@@ -178,16 +178,20 @@ void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& t
 
     if (mesh.vertexBuffer < 0) return;
     const VertexBuffer& vb = device->vertexBuffers.items[mesh.vertexBuffer];
+    // With pixels discarded only the programs and states matter: one triangle of one instance
+    // makes the driver prepare the same as the whole mesh, without shading every vertex.
+    const bool discarding = pixelsDiscarded(device);
+    const GLsizei elements = discarding && mesh.elementCount > 3 ? 3 : mesh.elementCount;
     if (mesh.instanceCount <= 1) {
         if (vb.indexed)
-            gl.glDrawElements(GL_TRIANGLES, mesh.elementCount, vb.indexType, nullptr);
+            gl.glDrawElements(GL_TRIANGLES, elements, vb.indexType, nullptr);
         else
-            gl.glDrawArrays(GL_TRIANGLES, 0, mesh.elementCount);
+            gl.glDrawArrays(GL_TRIANGLES, 0, elements);
     } else {
+        const GLsizei instances = discarding ? 1 : mesh.instanceCount;
         if (vb.indexed)
-            gl.glDrawElementsInstanced(GL_TRIANGLES, mesh.elementCount, vb.indexType, nullptr,
-                                       mesh.instanceCount);
+            gl.glDrawElementsInstanced(GL_TRIANGLES, elements, vb.indexType, nullptr, instances);
         else
-            gl.glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.elementCount, mesh.instanceCount);
+            gl.glDrawArraysInstanced(GL_TRIANGLES, 0, elements, instances);
     }
 }

@@ -121,6 +121,27 @@ TEST(ContentBuild, WarmingASceneDrawsWithoutChangingAnything) {
     EXPECT_GT(glRecorderCountOf("glDrawArrays") + glRecorderCountOf("glDrawElements") +
                   glRecorderCountOf("glDrawArraysInstanced"),
               100);
+    // Each draw gives one triangle of one instance: the programs and states are what the
+    // driver prepares, the vertices only cost time.
+    const struct {
+        const char* function;
+        int count, instances;  // argument positions, -1: none
+    } draws[] = {{"glDrawArrays", 2, -1},
+                 {"glDrawElements", 1, -1},
+                 {"glDrawArraysInstanced", 2, 3},
+                 {"glDrawElementsInstanced", 1, 4}};
+    int32_t instanced = 0;
+    for (int32_t i = 0; i < glRecorderCount() && i < kGlRecorderCapacity; ++i) {
+        const GlCall& call = glRecorderCall(i);
+        for (const auto& d : draws) {
+            if (call.function != glFunctionId(d.function)) continue;
+            EXPECT_EQ(call.integers[d.count], 3) << d.function << " call " << i;
+            if (d.instances < 0) continue;
+            EXPECT_EQ(call.integers[d.instances], 1) << d.function << " call " << i;
+            ++instanced;
+        }
+    }
+    EXPECT_GT(instanced, 0);  // the bubbles
     EXPECT_EQ(readPixels(b.device, -1, kTestWidth, kTestHeight), window);
     EXPECT_EQ(readPixels(b.device, show->mainFramebuffer, kTestWidth, kTestHeight), main);
     EXPECT_EQ(surface.particles.lastTime, before.lastTime);
