@@ -1,5 +1,5 @@
-// Show times of the picture's cuts, from the camera shot list (kept apart from the synthesiser's
-// headers, whose math names clash with core's).
+// Show times of the picture's cuts, from the camera shot list in core, for the soundtrack tests
+// that hold the music's sections and hits to them.
 #pragma once
 #include <cstdint>
 #include <vector>
