@@ -534,23 +534,36 @@ static void equalizerRun(SynthModule* m, int n) {
         x[f] = lanes(in0[f]) * lanes(0.75);
         out[f] = lanes(0.0);
     }
-    for (int b = 0; b < 10; ++b) {
-        EqBand& e = bands[b];
-        Lanes x1 = lanes(e.x1), x2 = lanes(e.x2), y1 = lanes(e.y1), y2 = lanes(e.y2);
-        const Lanes k0 = lanes(double(kEqK0[b])), k1 = lanes(double(kEqK1[b])), k2 = lanes(double(kEqK2[b]));
-        const Lanes gain = lanes(s.gain[b]);
-        for (int f = 0; f < n; ++f) {
-            Lanes y = k1 * (x[f] - x2) + k2 * y1 - k0 * y2;
+    // Two bands at a time: two recursions in flight, each frame's sum still in band order.
+    struct Band {
+        Lanes x1, x2, y1, y2, k0, k1, k2, gain;
+        Band(const EqBand& e, int b, const Pair& g)
+            : x1(lanes(e.x1)), x2(lanes(e.x2)), y1(lanes(e.y1)), y2(lanes(e.y2)), k0(lanes(double(kEqK0[b]))),
+              k1(lanes(double(kEqK1[b]))), k2(lanes(double(kEqK2[b]))), gain(lanes(g)) {}
+        Lanes step(Lanes xf) {
+            Lanes y = k1 * (xf - x2) + k2 * y1 - k0 * y2;
             x2 = x1;
-            x1 = x[f];
+            x1 = xf;
             y2 = y1;
             y1 = y;
-            out[f] = out[f] + gain * y;
+            return gain * y;
         }
-        store(e.x1, x1);
-        store(e.x2, x2);
-        store(e.y1, y1);
-        store(e.y2, y2);
+        void save(EqBand& e) const {
+            store(e.x1, x1);
+            store(e.x2, x2);
+            store(e.y1, y1);
+            store(e.y2, y2);
+        }
+    };
+    for (int b = 0; b < 10; b += 2) {
+        Band lo(bands[b], b, s.gain[b]), hi(bands[b + 1], b + 1, s.gain[b + 1]);
+        for (int f = 0; f < n; ++f) {
+            Lanes first = lo.step(x[f]);
+            Lanes second = hi.step(x[f]);
+            out[f] = out[f] + first + second;
+        }
+        lo.save(bands[b]);
+        hi.save(bands[b + 1]);
     }
     for (int f = 0; f < n; ++f) store(m->run[f], out[f]);
     m->output = m->run[n - 1];

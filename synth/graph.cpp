@@ -135,13 +135,12 @@ static Pair total(Pair a, Pair b) { return a + b; }
 static Pair difference(Pair a, Pair b) { return a - b; }
 
 static void sumRun(SynthModule* m, int n) {
-    Pair s[kRunFrames];
+    Pair* s = m->run;  // no input is the sum itself: a cycle keeps the walk off the lists
     for (int f = 0; f < n; ++f) s[f] = pair(0.0);
     for (int i = m->inputCount - 1; i >= 0; --i) {
         const Pair* x = m->inputs[i]->run;
         for (int f = 0; f < n; ++f) s[f] += x[f];
     }
-    for (int f = 0; f < n; ++f) m->run[f] = s[f];
     m->output = s[n - 1];
 }
 

@@ -22,6 +22,30 @@
 
 namespace {
 
+// The inputs a kind's control part reads, and whether it reads the playing voice's increment or
+// the tempo; none for the kinds whose control part reads anything else (delays read their write
+// position) or draws.
+struct ControlReads {
+    uint16_t inputs = 0;  // bit i: input i
+    bool increment = false, tempo = false;
+};
+
+ControlReads controlReads(const SynthModule* m) {
+    switch (m->kind) {
+        case KindBiquad: return {0b1110, (m->params[0] & 0x80) != 0, false};
+        case KindOscillator: return {0b11000, (m->params[0] & 0x800) != 0, false};
+        case KindLfo: return {0b1, false, true};
+        case KindEnvelope: return {0b10000, false, false};
+        case KindPan: return {0b10, false, false};
+        case KindEnvelopeFollower: return {0b110, false, false};
+        case KindDynamics: return {0b111100, false, false};
+        case KindShaper: return {0b110, false, false};
+        case KindEqualizer: return {0b11111111110, false, false};
+        case KindSampleHold: return {0b10, (m->params[0] & 0x80) != 0, false};
+        default: return {};
+    }
+}
+
 // A voice's modules in the order the protocol first evaluates them.
 struct VoicePlan {
     uint32_t stamp = 0;              // startStamp of the voice the plan was made for
@@ -29,10 +53,14 @@ struct VoicePlan {
     bool usable = false;             // every module has a run kernel; no cycle, no other draws
     bool coneUsable = false;         // the root's activity reads no draw and no shared module
     bool started = false;            // every oscillator and LFO has had its first control frame
-    std::vector<SynthModule*> steps;
-    std::vector<RunFn> kernels;
-    std::vector<ControlFn> controls;
-    std::vector<uint8_t> inCone;     // steps the root's activity depends on
+    struct Step {
+        SynthModule* m;
+        RunFn kernel;
+        ControlFn control;
+        ControlReads reads;
+        uint8_t inCone;  // the root's activity depends on it
+    };
+    std::vector<Step> steps;
     std::vector<SynthModule*> draws; // noise modules, in their drawing order
 };
 
@@ -53,6 +81,7 @@ struct Item {
     RunFn kernel;
     ControlFn control;
     InstrumentPlan* instrument;
+    ControlReads reads;
 };
 
 struct Schedule {
@@ -104,7 +133,7 @@ bool eager(int kind) { return kind == KindController || (kind >= KindVoiceIncrem
 // ---- the shared walk ----------------------------------------------------------------------------
 
 void emit(ItemType type, SynthModule* m, InstrumentPlan* instrument = nullptr) {
-    schedule.items.push_back({type, m, kindRun(m->kind), kindControl(m->kind), instrument});
+    schedule.items.push_back({type, m, kindRun(m->kind), kindControl(m->kind), instrument, controlReads(m)});
     m->runOrder = int32_t(schedule.items.size()) - 1;
 }
 
@@ -280,9 +309,7 @@ bool walkVoice(VoicePlan& p, SynthModule* m) {
             if (!walkVoice(p, m->inputs[i])) return false;
     }
     m->runOrder = int32_t(p.steps.size());
-    p.steps.push_back(m);
-    p.kernels.push_back(kindRun(kind));
-    p.controls.push_back(kindControl(kind));
+    p.steps.push_back({m, kindRun(kind), kindControl(kind), controlReads(m), 0});
     if (kind == KindNoise) p.draws.push_back(m);
     return true;
 }
@@ -292,8 +319,8 @@ bool markCone(VoicePlan& p, SynthModule* m) {
     if (m->kind == KindConstant) return true;
     if (m->isShared) return false;
     if (m->runOrder == kNoStep) return true;
-    if (p.inCone[m->runOrder]) return true;
-    p.inCone[m->runOrder] = 1;
+    if (p.steps[size_t(m->runOrder)].inCone) return true;
+    p.steps[size_t(m->runOrder)].inCone = 1;
     if (m->kind == KindNoise) return false;
     if (eager(m->kind)) return true;
     for (int i = 0; i < m->inputCount; ++i)
@@ -305,13 +332,10 @@ void buildVoicePlan(VoicePlan& p, const VoiceSlot& v) {
     p.stamp = v.startStamp;
     p.root = v.instance;
     p.steps.clear();
-    p.kernels.clear();
-    p.controls.clear();
     p.started = false;
     p.draws.clear();
     ++walkStamp;
     p.usable = walkVoice(p, v.instance);
-    p.inCone.assign(p.steps.size(), 0);
     p.coneUsable = false;
     if (!p.usable) return;
     SynthModule* root = v.instance;
@@ -383,7 +407,7 @@ bool runPossible(int n, bool control) {
             VoicePlan& p = it.instrument->voices[st->activeList[j]];
             if (p.stamp != v.startStamp || p.root != v.instance) buildVoicePlan(p, v);
             if (!p.usable) return false;
-            if (control && !allStarted(p.started, p.steps, [](const SynthModule* s) { return s; })) return false;
+            if (control && !allStarted(p.started, p.steps, [](const VoicePlan::Step& s) { return s.m; })) return false;
             draws |= !p.draws.empty();
         }
     }
@@ -399,42 +423,16 @@ bool runPossible(int n, bool control) {
     return true;
 }
 
-// The inputs a kind's control part reads, and whether it reads the playing voice's increment or
-// the tempo; none for the kinds whose control part reads anything else (delays read their write
-// position) or draws.
-struct ControlReads {
-    uint16_t inputs = 0;  // bit i: input i
-    bool increment = false, tempo = false;
-};
-
-ControlReads controlReads(const SynthModule* m) {
-    const uint16_t P = m->params[0];
-    switch (m->kind) {
-        case KindBiquad: return {0b1110, (P & 0x80) != 0, false};
-        case KindOscillator: return {0b11000, (P & 0x800) != 0, false};
-        case KindLfo: return {0b1, false, true};
-        case KindEnvelope: return {0b10000, false, false};
-        case KindPan: return {0b10, false, false};
-        case KindEnvelopeFollower: return {0b110, false, false};
-        case KindDynamics: return {0b111100, false, false};
-        case KindShaper: return {0b110, false, false};
-        case KindEqualizer: return {0b11111111110, false, false};
-        case KindSampleHold: return {0b10, (P & 0x80) != 0, false};
-        default: return {};
-    }
-}
-
-// A control part is a function of what it reads: where that is what it read at the module's
-// last control frame, the state already holds its results. Oscillators and LFOs draw only on
-// their first control frame, which no run takes.
 inline bool sameBits(const Pair& a, const Pair& b) {
     __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&a));
     __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&b));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
 }
 
-void runControl(SynthModule* m, ControlFn control) {
-    const ControlReads reads = controlReads(m);
+// A control part is a function of what it reads: where that is what it read at the module's
+// last control frame, the state already holds its results. Oscillators and LFOs draw only on
+// their first control frame, which no run takes.
+void runControl(SynthModule* m, ControlFn control, const ControlReads& reads) {
     if (reads.inputs == 0) {
         control(m);
         return;
@@ -457,11 +455,11 @@ void runControl(SynthModule* m, ControlFn control) {
 }
 
 void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone, bool control) {
-    for (size_t k = 0; k < p.steps.size(); ++k) {
-        if (cone >= 0 && p.inCone[k] != cone) continue;
-        if (control && p.controls[k]) runControl(p.steps[k], p.controls[k]);
-        p.kernels[k](p.steps[k], n);
-        p.steps[k]->lastTick = lastTick;
+    for (const VoicePlan::Step& step : p.steps) {
+        if (cone >= 0 && step.inCone != cone) continue;
+        if (control && step.control) runControl(step.m, step.control, step.reads);
+        step.kernel(step.m, n);
+        step.m->lastTick = lastTick;
     }
 }
 
@@ -609,7 +607,7 @@ bool runScheduled(int n, float* out, bool control) {
     for (size_t i = 0; i < schedule.items.size(); ++i) {
         Item& it = schedule.items[i];
         if (it.type == ItemStep) {
-            if (control && it.control) runControl(it.m, it.control);
+            if (control && it.control) runControl(it.m, it.control, it.reads);
             it.kernel(it.m, n);
             it.m->lastTick = lastTick;
         } else if (it.type == ItemInstrument) {
