@@ -72,6 +72,7 @@ struct InstrumentPlan {
     bool readsAhead = false;
     VoicePlan voices[64];     // by slot
     int32_t end[64];          // frame of the run in which the slot's voice ends, or n
+    bool runSilent = false;   // the instrument's run buffer is 0 throughout
 };
 
 enum ItemType : uint8_t { ItemStep, ItemFill, ItemInstrument };
@@ -530,6 +531,21 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
     }
     bool ends = false;
     for (int32_t j = 0; j < st->activeCount; ++j) ends |= plan.end[st->activeList[j]] < n;
+    if (st->activeCount == 0) {
+        // Without voices the mix is 0 in every frame: the run holds it from the last time.
+        if (!plan.runSilent) {
+            for (Pair& p : m->run) p = pair(0.0);
+            plan.runSilent = true;
+        }
+    } else {
+        plan.runSilent = false;
+    }
+    if (!ends && st->activeCount == 0) {
+        m->output = m->run[n - 1];
+        m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
+        m->lastTick = lastTick;
+        return;
+    }
     if (!ends) {
         // No voice ends: the same sums voice by voice, each frame's in the protocol's order.
         Pair* out = m->run;
