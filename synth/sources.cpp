@@ -372,7 +372,6 @@ static void envelopeRun(SynthModule* m, int n) {
     EnvelopeState e = m->u.env;
     const bool exponential = (param(m) & 0x40) != 0;
     const VoiceSlot* v = synth.currentVoice;
-    const double gl = e.gain.l, gr = e.gain.r;
     const Lanes gain = lanes(e.gain), audible = lanes(1.0 / 65536.0);
     if (envelopeHolds(e, v, StageSustain, false)) {
         const Pair* sustain = m->inputs[2]->run;
@@ -406,23 +405,62 @@ static void envelopeRun(SynthModule* m, int n) {
     } else {
         int f = 0;
         if (envelopeHolds(e, v, StageAttack, false)) {
+            // Both lanes rise together until one reaches 1, which starts its decay; a lane that
+            // attacks or has just reached 1 is active.
             const Pair* sustain = m->inputs[2]->run;
             const Pair* decay = m->inputs[1]->run;
-            for (; f < n && e.stage[0] == StageAttack && e.stage[1] == StageAttack; ++f) {
+            Lanes level = _mm_set_pd(e.level[1], e.level[0]);
+            const Lanes step = _mm_set_pd(e.step[1], e.step[0]);
+            int top = 0;
+            while (f < n && !top) {
+                level = minL(level + step, lanes(1.0));
+                top = _mm_movemask_pd(greaterEqual(level, lanes(1.0)));
+                store(m->runActivity[f], lanes(1.0));
+                store(m->run[f], gain * level);
                 for (int k = 0; k < 2; ++k)
-                    attackLane(e, k, maxD(lane(sustain[f], k), 0.0), lane(decay[f], k));
-                m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 || e.stage[0] == StageAttack ? 1.0 : 0.0,
-                                     e.level[1] > 1.0 / 65536.0 || e.stage[1] == StageAttack ? 1.0 : 0.0};
-                m->run[f] = {gl * e.level[0], gr * e.level[1]};
+                    if (top & (1 << k)) {
+                        double r = envelopeRate(lane(decay[f], k));
+                        e.stage[k] = StageDecay;
+                        e.step[k] = (1.0 - maxD(lane(sustain[f], k), 0.0)) * r;
+                        e.multiplier[k] = pow2(-10.0 * r);
+                        e.decayProduct[k] = 1.0;
+                    }
+                ++f;
             }
+            alignas(16) double last[2];
+            _mm_store_pd(last, level);
+            e.level[0] = last[0];
+            e.level[1] = last[1];
         }
         if (envelopeHolds(e, v, StageDecay, false)) {
+            // Both lanes fall together until one reaches its sustain level.
             const Pair* sustain = m->inputs[2]->run;
-            for (; f < n && e.stage[0] == StageDecay && e.stage[1] == StageDecay; ++f) {
-                for (int k = 0; k < 2; ++k) decayLane(e, k, maxD(lane(sustain[f], k), 0.0), exponential);
-                m->runActivity[f] = {e.level[0] > 1.0 / 65536.0 ? 1.0 : 0.0, e.level[1] > 1.0 / 65536.0 ? 1.0 : 0.0};
-                m->run[f] = {gl * e.level[0], gr * e.level[1]};
+            Lanes level = _mm_set_pd(e.level[1], e.level[0]), product = _mm_set_pd(e.decayProduct[1], e.decayProduct[0]);
+            const Lanes multiplier = _mm_set_pd(e.multiplier[1], e.multiplier[0]);
+            const Lanes step = _mm_set_pd(e.step[1], e.step[0]);
+            int reached = 0;
+            while (f < n && !reached) {
+                Lanes sk = maxL(lanes(sustain[f]), lanes(0.0));
+                if (exponential) {
+                    product = product * multiplier;
+                    level = sk + (lanes(1.0) - sk) * product;
+                } else {
+                    level = maxL(level - step, sk);
+                }
+                reached = _mm_movemask_pd(lessEqual(level, sk + lanes(1.0 / 65536.0)));
+                store(m->runActivity[f], _mm_and_pd(greater(level, audible), lanes(1.0)));
+                store(m->run[f], gain * level);
+                for (int k = 0; k < 2; ++k)
+                    if (reached & (1 << k)) e.stage[k] = StageSustain;
+                ++f;
             }
+            alignas(16) double last[2];
+            _mm_store_pd(last, level);
+            e.level[0] = last[0];
+            e.level[1] = last[1];
+            _mm_store_pd(last, product);
+            e.decayProduct[0] = last[0];
+            e.decayProduct[1] = last[1];
         }
         for (; f < n; ++f) envelopeStep(e, exponential, v, RunIn{m, f}, m->run[f], m->runActivity[f]);
     }
