@@ -58,7 +58,10 @@ template <int W> static inline Lanes waveValueL(Lanes x, Lanes inc, Lanes p, Lan
     switch (W) {
         case 0: {
             Lanes d = maxL(inc, minL(lanes(1.0), p));
-            return select(less(x, d), fastSinL(lanes(kTwoPiD) * x / d), lanes(0.0));
+            Lanes angle = lanes(kTwoPiD) * x;
+            // Full width: dividing by 1 changes nothing (no subnormals under the render register).
+            if (_mm_movemask_pd(_mm_cmpeq_pd(d, lanes(1.0))) != 3) angle = angle / d;
+            return select(less(x, d), fastSinL(angle), lanes(0.0));
         }
         case 1: return select(greaterEqual(w, lanes(0.5)), lanes(2.0) * x - lanes(1.0), lanes(1.0) - lanes(2.0) * x);
         case 2: return select(less(x, w), lanes(1.0), lanes(-1.0));
