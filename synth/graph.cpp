@@ -379,22 +379,22 @@ void retireVoice(InstrumentState* st, int j) {
     if (j != st->activeCount) st->activeList[j] = st->activeList[st->activeCount];
 }
 
-bool arpeggioQuiet(const SynthModule* m, int n) {
+int arpeggioQuietFrames(const SynthModule* m, int n) {
     const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
-    if (((instrumentParam(m) >> 16) & 15) == 0 || st->heldCount == 0) return true;
+    if (((instrumentParam(m) >> 16) & 15) == 0 || st->heldCount == 0) return n;
     Pair step = m->u.inst.stepCountdown, gate = m->u.inst.gateCountdown;
     for (int i = 0; i < n; ++i) {
         step = step - pair(1.0);
-        if (step.l < 0.0 || step.r < 0.0 || gate.l < 0.0 || gate.r < 0.0) return false;
+        if (step.l < 0.0 || step.r < 0.0 || gate.l < 0.0 || gate.r < 0.0) return i;
         gate = gate - pair(1.0);
     }
-    return true;
+    return n;
 }
 
 void instrumentRunHead(SynthModule* m, int n) {
     uint32_t P = instrumentParam(m);
     if (!((P >> 16) & 15)) return;
-    // Quiet (arpeggioQuiet): each step only counts down, or releases voices already released.
+    // Quiet (arpeggioQuietFrames): each step only counts down, or releases voices already released.
     for (int i = 0; i < n; ++i) arpeggiatorStep(m, static_cast<InstrumentState*>(m->state), P);
 }
 

@@ -398,7 +398,7 @@ bool runPossible(int n, bool control) {
         Item& it = *item;
         const SynthModule* m = it.m;
         const InstrumentState* st = static_cast<const InstrumentState*>(m->state);
-        if (st->notesChanged || !arpeggioQuiet(m, n)) return false;
+        if (st->notesChanged || arpeggioQuietFrames(m, n) < n) return false;
         // A control frame with notes queued starts or releases voices.
         if (control && (m->u.inst.onCount > 0 || m->u.inst.offCount > 0)) return false;
         if (st->activeCount == 0) continue;
@@ -647,6 +647,25 @@ bool runScheduled(int n, float* out, bool control) {
     return true;
 }
 
+// The frames of the next n before an instrument's arpeggio steps (n when none does; -1 when
+// the graph takes no runs).
+int32_t framesBeforeArpeggioStep(int32_t n) {
+    if (!scheduleCurrent()) buildSchedule();
+    if (!schedule.usable) return -1;
+    for (const Item* it : schedule.instruments) n = arpeggioQuietFrames(it->m, n);
+    return n;
+}
+
+void renderByProtocol(float* out, int32_t frames) {
+    SynthModule* root = synth.modules[kRootWord];
+    for (int32_t k = 0; k < frames; ++k) {
+        evaluate(root);
+        out[2 * k] = float(root->output.l);
+        out[2 * k + 1] = float(root->output.r);
+        ++synth.sampleClock;
+    }
+}
+
 }  // namespace
 
 void renderTickScheduled(float* out, int32_t n) {
@@ -664,15 +683,20 @@ void renderTickScheduled(float* out, int32_t n) {
         int32_t span = int32_t((1u - synth.sampleClock) & 15u);  // frames before the next control frame
         if (span > n - i) span = n - i;
         if (span == 0) continue;
-        if (!runScheduled(span, out + 2 * i, false)) {
-            for (int32_t k = i; k < i + span; ++k) {
-                evaluate(root);
-                out[2 * k] = float(root->output.l);
-                out[2 * k + 1] = float(root->output.r);
-                ++synth.sampleClock;
+        for (int32_t end = i + span; i < end;) {
+            if (runScheduled(end - i, out + 2 * i, false)) {
+                i = end;
+                continue;
             }
+            // An arpeggio step inside: the frames before it from the lists, the step's frame by
+            // the protocol, then the rest again; anything else keeps the rest on the protocol.
+            int32_t quiet = framesBeforeArpeggioStep(end - i);
+            bool step = quiet >= 0 && quiet < end - i && (quiet == 0 || runScheduled(quiet, out + 2 * i, false));
+            if (step) i += quiet;
+            int32_t frames = step ? 1 : end - i;
+            renderByProtocol(out + 2 * i, frames);
+            i += frames;
         }
-        i += span;
     }
 }
 

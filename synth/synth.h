@@ -210,8 +210,8 @@ struct InstrumentState {
 uint32_t instrumentParam(const SynthModule* m);
 // Releases the voice at activeList[j] and moves the last listed voice into its place.
 void retireVoice(InstrumentState* st, int j);
-// Whether the next n frames' arpeggiator steps neither fire a step nor end a gate.
-bool arpeggioQuiet(const SynthModule* m, int n);
+// How many of the next n frames' arpeggiator steps neither fire a step nor end a gate.
+int arpeggioQuietFrames(const SynthModule* m, int n);
 // The arpeggiator's bookkeeping of n quiet frames.
 void instrumentRunHead(SynthModule* m, int n);
 
