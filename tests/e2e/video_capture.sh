@@ -32,13 +32,13 @@ check_clean() {
     return 0
 }
 
-# one.mkv has $1 frames, and each of $2... decodes to its frames and sound.
+# one.mkv has $1 frames, and each of $2... decodes to its frames (times included) and sound.
 same_as_one() {
     local frames=$1 f
     shift
     for f in one "$@"; do
-        ffmpeg -v error -i "$dir/$f.mkv" -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6 \
-            >"$dir/$f.frames" || fail "cannot decode $f.mkv"
+        ffmpeg -v error -i "$dir/$f.mkv" -map 0:v -f framemd5 - | grep -v '^#' >"$dir/$f.frames" ||
+            fail "cannot decode $f.mkv"
         ffmpeg -v error -i "$dir/$f.mkv" -map 0:a -f f32le - | md5sum >"$dir/$f.sound" ||
             fail "cannot decode the sound of $f.mkv"
     done
@@ -47,7 +47,7 @@ same_as_one() {
         cmp -s "$dir/one.sound" "$dir/$f.sound" || fail "$f.mkv: sound differs from one process"
         cmp -s "$dir/one.frames" "$dir/$f.frames" ||
             fail "$f.mkv: frames differ from one process at" \
-                "$(paste "$dir/one.frames" "$dir/$f.frames" | awk '$1 != $2 { printf "%s%d", s, NR - 1; s = " " }')"
+                "$(paste "$dir/one.frames" "$dir/$f.frames" | awk -F'\t' '$1 != $2 { printf "%s%d", s, NR - 1; s = " " }')"
     done
 }
 
@@ -76,6 +76,19 @@ probe)
     d=$(sed -n 's/^duration=//p' <<<"$a")
     awk -v d="$d" 'BEGIN { exit !(d > 2.0 - 1024/44100 && d < 2.0 + 1024/44100) }' ||
         fail "audio lasts $d s, the picture 2 s"
+    # Joined from two pieces with their own sound: the pictures keep the capture's times (a
+    # piece's AAC starts early and must not push the next piece later).
+    "$render" "${small[@]}" --from 0 --to 999 --fps 10 --video "$dir/a.mkv" 2>/dev/null &&
+        "$render" "${small[@]}" --from 1000 --to 1900 --fps 10 --video "$dir/b.mkv" 2>/dev/null ||
+        fail "piece capture exited $?"
+    "$render" --join "$dir/a.mkv" "$dir/b.mkv" --video "$dir/joined.mp4" 2>"$dir/log" ||
+        { cat "$dir/log"; fail "--join exited $?"; }
+    frame_times() {
+        ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$1" | sort -n
+    }
+    diff <(frame_times "$dir/capture.mp4") <(frame_times "$dir/joined.mp4") >"$dir/times" ||
+        fail "joined frame times differ from one capture's: $(head -4 "$dir/times")"
+    rm "$dir/a.mkv" "$dir/b.mkv" "$dir/joined.mp4" "$dir/times"
     check_clean capture.mp4 log
     ;;
 lossless)

@@ -546,24 +546,39 @@ int defaultSegments(const RenderOptions& options, int frames, int fps) {
 
 const char* qualityName(int q) { return q == 0 ? "low" : q == 1 ? "medium" : "high"; }
 
-// ffmpeg's concat list: one absolute path per line, quotes escaped.
-bool writeConcatList(const std::vector<std::string>& files, const std::string& listPath) {
+// One captured range for the concat list.
+struct ConcatPiece {
+    std::string file;
+    int32_t from = 0;        // show time of its first frame
+    std::string videoStart;  // its first picture's time in the file (ffprobe's), empty: the file's start
+};
+
+// ffmpeg's concat list: one absolute path per file, quotes escaped. Each piece lasts up to the
+// next one's show time and starts at its first picture: otherwise a piece's sound (AAC starts
+// early) would move every later piece by its lead.
+bool writeConcatList(const std::vector<ConcatPiece>& pieces, const std::string& listPath) {
     FILE* f = std::fopen(listPath.c_str(), "w");
     if (!f) return false;
-    for (const std::string& file : files) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const ConcatPiece& piece = pieces[i];
         char resolved[PATH_MAX];
-        std::string path = realpath(file.c_str(), resolved) ? std::string(resolved) : file;
+        std::string path = realpath(piece.file.c_str(), resolved) ? std::string(resolved) : piece.file;
         std::string quoted;
         for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         std::fprintf(f, "file '%s'\n", quoted.c_str());
+        if (!piece.videoStart.empty()) std::fprintf(f, "inpoint %s\n", piece.videoStart.c_str());
+        if (i + 1 < pieces.size()) {
+            const int32_t ms = pieces[i + 1].from - piece.from;
+            std::fprintf(f, "duration %d.%03d\n", int(ms / 1000), int(ms % 1000));
+        }
     }
     return std::fclose(f) == 0;
 }
 
 // The picture streams of the segments, one after the other, into the work's picture file.
 bool concatPictures(const VideoPlan& plan, const std::string& ffmpeg,
-                    const std::vector<std::string>& files, const Work& w, std::string* error) {
-    if (!writeConcatList(files, w.list)) {
+                    const std::vector<ConcatPiece>& pieces, const Work& w, std::string* error) {
+    if (!writeConcatList(pieces, w.list)) {
         *error = "cannot write the segment list: " + std::string(std::strerror(errno));
         return false;
     }
@@ -605,6 +620,7 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
         return fail(std::string("cannot start the soundtrack render: ") + std::strerror(errno));
 
     std::vector<std::string> files;
+    std::vector<ConcatPiece> pieces;
     std::vector<int> progress;
     std::vector<std::string> environment = {std::string(kSegmentVariable) + "=" +
                                             std::to_string(kChildProgressFd)};
@@ -615,6 +631,7 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
         const int32_t from = options.from + int32_t(int64_t(firsts[i]) * 1000 / plan.fps);
         const int32_t to = options.from + int32_t(int64_t(firsts[i + 1] - 1) * 1000 / plan.fps);
         files.push_back(w.dir + "/segment" + std::to_string(i) + ".mkv");
+        pieces.push_back({files.back(), from, ""});
         setOwnedFile(kFirstSegmentFile + i, files.back());
         const std::vector<std::string> args = {
             "noctil-render", "--quiet", "--size", std::to_string(options.width) + "x" + std::to_string(options.height),
@@ -675,7 +692,7 @@ int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int co
     if (!error.empty()) return fail(error);
     const double frameSeconds = line.elapsed();
 
-    if (!concatPictures(plan, ffmpeg, files, w, &error)) return fail(error);
+    if (!concatPictures(plan, ffmpeg, pieces, w, &error)) return fail(error);
     for (const std::string& f : files) unlink(f.c_str());
     const int code = finishWithSound(plan, ffmpeg, w, options.video);
     if (code == 0 && !progressQuiet())
@@ -695,6 +712,7 @@ struct SegmentInfo {
     int width = 0, height = 0, fps = 0, frames = 0;
     int32_t from = -1;          // from the comment the capture wrote
     int32_t sequenceFrom = -1;  // where its particles began (older captures: from)
+    std::string videoStart;     // time of the first picture in the file
 };
 
 // Runs a program and collects its standard output; its exit status, -1 when it did not run.
@@ -727,7 +745,7 @@ bool probeSegment(const std::string& ffprobe, const std::string& path, SegmentIn
     const int status = runForOutput(
         ffprobe,
         {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-         "stream=codec_name,width,height,r_frame_rate,nb_read_packets:format_tags=comment", "-of",
+         "stream=codec_name,width,height,r_frame_rate,nb_read_packets,start_time:format_tags=comment", "-of",
          "default=noprint_wrappers=1", "file:" + path},
         &text);
     if (status != 0) {
@@ -746,6 +764,9 @@ bool probeSegment(const std::string& ffprobe, const std::string& path, SegmentIn
         else if (key == "width") info->width = std::atoi(value.c_str());
         else if (key == "height") info->height = std::atoi(value.c_str());
         else if (key == "nb_read_packets") info->frames = std::atoi(value.c_str());
+        else if (key == "start_time" && !value.empty() &&
+                 value.find_first_not_of("0123456789.") == std::string::npos)
+            info->videoStart = value;
         else if (key == "r_frame_rate") {
             int num = 0, den = 1;
             if (std::sscanf(value.c_str(), "%d/%d", &num, &den) == 2 && den > 0 && num % den == 0)
@@ -848,7 +869,10 @@ int joinVideos(const RenderOptions& options) {
                      segments.size(), plan.frames, int(whole.from), int(whole.to), options.video.c_str());
     if (!startSoundtrack(plan, w))
         return fail(std::string("cannot start the soundtrack render: ") + std::strerror(errno));
-    if (!concatPictures(plan, ffmpeg, options.join, w, &error)) return fail(error);
+    std::vector<ConcatPiece> pieces;
+    for (size_t i = 0; i < segments.size(); ++i)
+        pieces.push_back({options.join[i], segments[i].from, segments[i].videoStart});
+    if (!concatPictures(plan, ffmpeg, pieces, w, &error)) return fail(error);
     const int code = finishWithSound(plan, ffmpeg, w, options.video);
     if (code == 0 && !progressQuiet())
         std::fprintf(stderr, "noctil-render: wrote %s: %d frames, %.3f s with sound, %.1f s in all\n",
