@@ -17,7 +17,7 @@ GpuDevice* resetDeviceCache(GpuDevice* device) {
     device->blend = kBlendOff;
     device->polygonMode = GL_FILL;
     device->currentVertexBuffer = -1;
-    for (int32_t& t : device->boundTextures) t = -1;
+    for (TextureHandle& t : device->boundTextures) t = kNoTexture;
     device->currentProgram = -1;
     device->currentFramebuffer = -1;
     for (bool& e : device->attributeEnabled) e = false;

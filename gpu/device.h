@@ -1,10 +1,21 @@
 // The GPU device: the only owner of GL objects (fixed tables addressed by index) and the cache of
 // GL state that lets the draw skip unchanged state. Also the entry records of its tables.
+// Handles: the device hands out each kind of object as a handle of that kind, an index into the
+// kind's table wrapped in a struct of its own, so that a texture passed where another kind is
+// expected does not compile. A handle is made explicitly (TextureHandle{i}); its table index is
+// `.index`; the named value kNoTexture (index -1) stands for none.
 #pragma once
 #include <cstdint>
 
 #include "core/array.h"
 #include "gpu/gl.h"
+
+// An entry of the device's texture table.
+struct TextureHandle {
+    int32_t index;
+    constexpr bool operator==(const TextureHandle&) const = default;
+};
+constexpr TextureHandle kNoTexture = {-1};
 
 constexpr int kGpuTableCapacity = 256;
 constexpr int kGpuTextureUnits = 16;
@@ -130,7 +141,7 @@ struct GpuDevice {
     BlendState blend;
     GLenum polygonMode;
     int32_t currentVertexBuffer;
-    int32_t boundTextures[kGpuTextureUnits];
+    TextureHandle boundTextures[kGpuTextureUnits];
     int32_t currentProgram;
     int32_t currentFramebuffer;  // -1 = the window
     bool attributeEnabled[kGpuVertexAttributes];

@@ -239,9 +239,9 @@ Uniform uniformIvec2(const char* name, int32_t i, int32_t j) {
     return u;
 }
 
-Uniform uniformTexture(const char* name, int32_t texture) {
+Uniform uniformTexture(const char* name, TextureHandle texture) {
     Uniform u = makeUniform(name, 1, kUniformTexture);
-    u.value.i[0] = texture;
+    u.value.i[0] = texture.index;
     return u;
 }
 
@@ -277,7 +277,7 @@ void applyUniforms(GpuDevice* device, const UniformList& list) {
                 GLint sampler = unit;
                 gl.glUniform1iv(location, 1, &sampler);
             }
-            bindTextureToUnit(device, unit, u.value.i[0]);
+            bindTextureToUnit(device, unit, TextureHandle{u.value.i[0]});
             ++unit;
             continue;
         }
@@ -360,7 +360,7 @@ static const char* const kShadowMapNames[kLightCount] = {"e_[0]", "e_[1]", "e_[2
                                                          "e_[4]"};
 
 UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
-                                 const CameraMatrices* lightCameras, const int32_t* shadowMaps,
+                                 const CameraMatrices* lightCameras, const TextureHandle* shadowMaps,
                                  const Mat4& m) {
     appendUniform(list, uniformVec3("_b", ambient));
     for (int i = 0; i < kLightCount; ++i) {

@@ -90,7 +90,7 @@ struct Uniform {
     int32_t kind;        // kUniformFloat, kUniformInt, kUniformTexture
     union {
         float f[16];
-        int32_t i[16];  // integers, or the texture index (-1 = none)
+        int32_t i[16];  // integers, or the texture's table index (-1 = none)
     } value;            // unused words are zero
 };
 
@@ -107,7 +107,7 @@ Uniform uniformMatrix(const char* name, const float* m16);
 Uniform uniformMatrix(const char* name, const Mat4& m);
 Uniform uniformInt(const char* name, int32_t i);
 Uniform uniformIvec2(const char* name, int32_t i, int32_t j);
-Uniform uniformTexture(const char* name, int32_t texture);
+Uniform uniformTexture(const char* name, TextureHandle texture);
 
 UniformList& appendUniform(UniformList& list, const Uniform& uniform);
 
@@ -143,5 +143,5 @@ UniformList& appendFogUniforms(UniformList& list, Vec3 colour, float strength);
 // every light "e_[i]" = shadowMaps[i] (when shadowMaps is given), so that each shadow sampler
 // reads a map of the same kind whether its light is on or off.
 UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
-                                 const CameraMatrices* lightCameras, const int32_t* shadowMaps,
+                                 const CameraMatrices* lightCameras, const TextureHandle* shadowMaps,
                                  const Mat4& m);

@@ -34,16 +34,17 @@ const TextureSampling kSamplingShadowMap = {GL_LINEAR,         GL_LINEAR,       
                                             GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER,
                                             GL_CLAMP_TO_BORDER};
 
-int32_t createTexture(GpuDevice* device) {
+TextureHandle createTexture(GpuDevice* device) {
     Texture entry = {};
     gl.glGenTextures(1, &entry.name);
     arrayAppend(device->textures, entry);
-    return device->textures.count - 1;
+    return TextureHandle{device->textures.count - 1};
 }
 
-int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,
-                      int32_t format, const void* pixels, const TextureSampling& sampling) {
-    Texture* texture = &device->textures.items[index];
+TextureHandle defineTexture(GpuDevice* device, TextureHandle handle, int32_t width,
+                            int32_t height, int32_t format, const void* pixels,
+                            const TextureSampling& sampling) {
+    Texture* texture = &device->textures.items[handle.index];
     const TextureFormat& row = kTextureFormats[format];
     texture->width = width;
     texture->height = height;
@@ -75,31 +76,31 @@ int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t h
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(sampling.wrapS));
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(sampling.wrapT));
     gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return index;
+    return handle;
 }
 
-int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
-                                  int32_t format) {
+TextureHandle createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
+                                        int32_t format) {
     return defineTexture(device, createTexture(device), width, height, format, nullptr,
                          kSamplingRenderTarget);
 }
 
-int32_t createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format) {
+TextureHandle createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format) {
     return defineTexture(device, createTexture(device), size, size, format, nullptr,
                          kSamplingShadowMap);
 }
 
-int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count) {
+int32_t createFramebuffer(GpuDevice* device, const TextureHandle* textures, int32_t count) {
     FramebufferEntry entry = {};
-    entry.width = device->textures.items[textures[0]].width;
-    entry.height = device->textures.items[textures[0]].height;
+    entry.width = device->textures.items[textures[0].index].width;
+    entry.height = device->textures.items[textures[0].index].height;
     gl.glGenFramebuffers(1, &entry.name);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, entry.name);
 
     GLenum drawBuffers[kGpuTextureUnits];
     GLsizei drawBufferCount = 0;
     for (int32_t p = 0; p < count; ++p) {
-        const Texture& texture = device->textures.items[textures[p]];
+        const Texture& texture = device->textures.items[textures[p].index];
         GLenum attachment;
         switch (texture.pixelFormat) {
             case GL_STENCIL_INDEX: attachment = GL_STENCIL_ATTACHMENT; break;
@@ -127,13 +128,13 @@ void bindFramebuffer(GpuDevice* device, const RenderTarget& target) {
     device->currentFramebuffer = target.framebuffer;
 }
 
-void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture) {
+void bindTextureToUnit(GpuDevice* device, int32_t unit, TextureHandle texture) {
     if (device->boundTextures[unit] == texture) return;
     setActiveUnit(device, unit);
-    if (texture < 0) {
+    if (texture.index < 0) {
         gl.glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        const Texture& entry = device->textures.items[texture];
+        const Texture& entry = device->textures.items[texture.index];
         gl.glBindTexture(entry.target, entry.name);
     }
     device->boundTextures[unit] = texture;
@@ -214,10 +215,10 @@ ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* 
 }
 
 void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
-                        int32_t indices[kTexturesPerSet]) {
-    for (int32_t i = 0; i < kTexturesPerSet; ++i) indices[i] = createTexture(device);
+                        TextureHandle textures[kTexturesPerSet]) {
+    for (int32_t i = 0; i < kTexturesPerSet; ++i) textures[i] = createTexture(device);
     for (int32_t i = 0; i < set.outputCount; ++i) {
-        defineTexture(device, indices[i], set.width, set.height, kFormatRgba8, set.pixels[i],
+        defineTexture(device, textures[i], set.width, set.height, kFormatRgba8, set.pixels[i],
                       kSamplingGenerated);
         heapFree(set.pixels[i]);
         set.pixels[i] = nullptr;
@@ -225,7 +226,7 @@ void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
 }
 
 void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
-                      int32_t outputCount, int32_t indices[kTexturesPerSet]) {
+                      int32_t outputCount, TextureHandle textures[kTexturesPerSet]) {
     ConvertedTextureSet set = convertTextureSet(image, channelCounts, outputCount);
-    uploadConvertedSet(device, set, indices);
+    uploadConvertedSet(device, set, textures);
 }

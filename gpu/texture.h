@@ -40,8 +40,8 @@ struct RenderTarget {
     int32_t x, y, width, height;
 };
 
-// Appends an entry with a fresh GL texture name and zero size; returns its index.
-int32_t createTexture(GpuDevice* device);
+// Appends an entry with a fresh GL texture name and zero size.
+TextureHandle createTexture(GpuDevice* device);
 // Anisotropy of textures defined without pixels (render targets).
 constexpr float kRenderTargetAnisotropy = 1.0f;
 
@@ -49,20 +49,21 @@ constexpr float kRenderTargetAnisotropy = 1.0f;
 // kRenderTargetAnisotropy and no mipmaps whatever the sampling says). Mipmaps only for a
 // minifying filter of GL_LINEAR_MIPMAP_NEAREST or above. The anisotropy is capped by the
 // device's anisotropyLimit. The texture bound before stays bound; the unit cache is not changed.
-int32_t defineTexture(GpuDevice* device, int32_t index, int32_t width, int32_t height,
-                      int32_t format, const void* pixels, const TextureSampling& sampling);
+TextureHandle defineTexture(GpuDevice* device, TextureHandle texture, int32_t width, int32_t height,
+                            int32_t format, const void* pixels,
+                            const TextureSampling& sampling);
 // New texture defined without pixels with the render-target sampling.
-int32_t createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
-                                  int32_t format);
+TextureHandle createRenderTargetTexture(GpuDevice* device, int32_t width, int32_t height,
+                                        int32_t format);
 // The same, square, with the shadow-map sampling (the border stays black).
-int32_t createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format);
+TextureHandle createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format);
 // Framebuffer of `count` textures; colour attachments are numbered by list position. The new
 // framebuffer stays bound (and cached).
-int32_t createFramebuffer(GpuDevice* device, const int32_t* textures, int32_t count);
+int32_t createFramebuffer(GpuDevice* device, const TextureHandle* textures, int32_t count);
 
 // Through the device cache: no GL call when the cache already holds the value.
 void bindFramebuffer(GpuDevice* device, const RenderTarget& target);
-void bindTextureToUnit(GpuDevice* device, int32_t unit, int32_t texture);  // -1 unbinds
+void bindTextureToUnit(GpuDevice* device, int32_t unit, TextureHandle texture);  // kNoTexture unbinds
 
 // Clears colour (alpha always 0) and depth of the target; turns depth writes on (recorded in
 // the cache). The viewport is not touched.
@@ -95,11 +96,11 @@ struct ConvertedTextureSet {
 ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* channelCounts,
                                       int32_t outputCount,
                                       const TaskPool& pool = taskPoolDefault());
-// Makes 8 new texture entries (their indices go to `indices`), then defines each output as
+// Makes 8 new texture entries (their handles go to `textures`), then defines each output as
 // RGBA8 with the generated-image sampling and frees its block. Outputs beyond the set's count
 // stay empty entries.
 void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
-                        int32_t indices[kTexturesPerSet]);
+                        TextureHandle textures[kTexturesPerSet]);
 // Both for a finished generated image.
 void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
-                      int32_t outputCount, int32_t indices[kTexturesPerSet]);
+                      int32_t outputCount, TextureHandle textures[kTexturesPerSet]);

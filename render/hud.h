@@ -38,7 +38,7 @@ void rasterizeHudText(const char* text, uint8_t* rgba);
 
 struct Hud {
     GpuDevice* device;
-    int32_t texture;        // device texture index
+    TextureHandle texture;
     GpuMesh quad;
     Material material;      // the copy program, blended over the picture
     RenderTarget target;    // the corner of the window it covers

@@ -12,7 +12,7 @@ ShadowMaps& initShadowMaps(ShadowMaps& maps, GpuDevice* device, int32_t size,
     for (int i = 0; i < kLightCount; ++i) {
         maps.moments[i] = createShadowMapTexture(device, size, kFormatRg32f);
         maps.depth[i] = createShadowMapTexture(device, size, kFormatDepth);
-        const int32_t textures[2] = {maps.moments[i], maps.depth[i]};
+        const TextureHandle textures[2] = {maps.moments[i], maps.depth[i]};
         maps.framebuffer[i] = createFramebuffer(device, textures, 2);
         initBlurChain(maps.blur[i], device, size, size, quad, program(programs, ProgramId::Blur),
                       maps.moments[i], maps.blurTemp, kFormatRg32f);

@@ -10,9 +10,9 @@
 // Shared by every scene: one size, one scratch texture for the five blurs.
 struct ShadowMaps {
     int32_t size;
-    int32_t blurTemp;                  // RG32F scratch
-    int32_t moments[kLightCount];      // RG32F (depth, depth^2)
-    int32_t depth[kLightCount];
+    TextureHandle blurTemp;              // RG32F scratch
+    TextureHandle moments[kLightCount];  // RG32F (depth, depth^2)
+    TextureHandle depth[kLightCount];
     int32_t framebuffer[kLightCount];  // moments as colour, depth as depth
     BlurChain blur[kLightCount];       // over (moments, blurTemp)
 };

@@ -13,7 +13,7 @@
 #include "texture/recipes.h"
 
 MeshSlot gMeshSlots[kMeshSlotCount];
-int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
+TextureHandle gTextureSets[kTextureSetCount][kTextureSetSlots];
 
 static ContentTick gContentTick = nullptr;
 static ContentProgress gContentProgress = nullptr;

@@ -60,7 +60,7 @@ int32_t simulate(ParticleSystem& system, int32_t t) {
     int32_t steps = 0;
     Material& m = system.simulation;
     while (t + system.step >= b) {
-        const int32_t source = system.state[system.current];
+        const TextureHandle source = system.state[system.current];
         system.current ^= 1;
         m.uniforms.count = 0;
         UniformList& u = m.uniforms;

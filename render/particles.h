@@ -43,10 +43,10 @@ struct ParticleSystem {
     SurfaceMaterial draw;  // colour "_j" and opacity "_P"
     GpuDevice* device;
     int32_t width, rows;   // state texture size: 512 x ceil(capacity / 512)
-    int32_t noise;         // texture set 0, slot 0
+    TextureHandle noise;   // texture set 0, slot 0
     GpuMesh quad;          // the full-screen quad of the simulation pass
     GpuMesh particles;     // the same quad with one instance per particle
-    int32_t state[2];      // RGBA32F
+    TextureHandle state[2];  // RGBA32F
     int32_t framebuffer[2];
     uint8_t initialised;   // the first step has run
     uint8_t current;       // which state texture holds the latest step

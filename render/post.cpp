@@ -18,21 +18,23 @@ static Material& resetScreenMaterial(Material& material) {
 // ---- blur chain -----------------------------------------------------------------------------
 
 BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int32_t height,
-                         const GpuMesh& quad, int32_t program, int32_t textureA,
-                         int32_t textureB, int32_t kind) {
+                         const GpuMesh& quad, int32_t program, TextureHandle textureA,
+                         TextureHandle textureB, int32_t kind) {
     chain.device = device;
     chain.width = width;
     chain.height = height;
     chain.quad = quad;
     chain.material.program = program;
-    chain.textureA = textureA >= 0 ? textureA : createRenderTargetTexture(device, width, height, kind);
-    chain.textureB = textureB >= 0 ? textureB : createRenderTargetTexture(device, width, height, kind);
+    chain.textureA = textureA.index >= 0 ? textureA
+                                          : createRenderTargetTexture(device, width, height, kind);
+    chain.textureB = textureB.index >= 0 ? textureB
+                                          : createRenderTargetTexture(device, width, height, kind);
     chain.framebufferA = createFramebuffer(device, &chain.textureA, 1);
     chain.framebufferB = createFramebuffer(device, &chain.textureB, 1);
     return chain;
 }
 
-static void blurPass(BlurChain& chain, int32_t source, Vec2 step, int32_t framebuffer,
+static void blurPass(BlurChain& chain, TextureHandle source, Vec2 step, int32_t framebuffer,
                      const UniformList* extra) {
     Material& m = resetScreenMaterial(chain.material);
     appendUniform(m.uniforms, uniformTexture("s_", source));
@@ -50,8 +52,8 @@ static float blurPassStep(int32_t p, int32_t countH, int32_t countV) {
     return p / 2 < count ? static_cast<float>(p / 2 + 1) : 0.0f;
 }
 
-BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV,
-                          const UniformList* extra) {
+BlurChain& blurIterations(BlurChain& chain, TextureHandle source, int32_t countH,
+                          int32_t countV, const UniformList* extra) {
     const int32_t passes = 2 * (countH > countV ? countH : countV);
     // A pass with a zero step copies its input (the nine weights sum to 1), so it is left out
     // and the passes around it ping-pong directly; the first pass stays, as it may reduce a
@@ -62,7 +64,7 @@ BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int3
     for (int32_t p = 0; p < passes; ++p) count += kept(p) ? 1 : 0;
     const bool skipping = source != (count % 2 == 1 ? chain.textureA : chain.textureB);
     if (!skipping) count = passes;
-    int32_t input = source;
+    TextureHandle input = source;
     for (int32_t p = 0, k = 0; p < passes; ++p) {
         if (skipping && !kept(p)) continue;
         const bool intoA = (count - 1 - k) % 2 == 0;
@@ -76,7 +78,8 @@ BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int3
     return chain;
 }
 
-BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV) {
+BlurChain& blurIterations(BlurChain& chain, TextureHandle source, int32_t countH,
+                          int32_t countV) {
     return blurIterations(chain, source, countH, countV, nullptr);
 }
 
@@ -103,12 +106,13 @@ static void initStreaks(StreakPass& s, GpuDevice* device, const GpuMesh& quad, i
     for (int p = 0; p < 3; ++p) {
         s.first[p] = createRenderTargetTexture(device, width, height, kFormatR11g11b10f);
         s.second[p] = createRenderTargetTexture(device, width, height, kFormatR11g11b10f);
-        const int32_t textures[2] = {s.first[p], s.second[p]};
+        const TextureHandle textures[2] = {s.first[p], s.second[p]};
         s.framebuffer[p] = createFramebuffer(device, textures, 2);
     }
 }
 
-static void streakPass(StreakPass& s, int32_t level, int32_t first, int32_t second, Vec2 step,
+static void streakPass(StreakPass& s, int32_t level, TextureHandle first, TextureHandle second,
+                       Vec2 step,
                        Vec3 tint, int32_t pair) {
     Material& m = resetScreenMaterial(s.material);
     appendUniform(m.uniforms, uniformInt("_S", level));
@@ -122,10 +126,10 @@ static void streakPass(StreakPass& s, int32_t level, int32_t first, int32_t seco
 
 // Level a then a + 1 per round; the last pass of a direction carries a negative level and
 // leaves the two-sided streak in the result pair's first texture.
-static void streakDirection(StreakPass& s, int32_t scene, Vec2 step, Vec3 tint, int32_t result) {
+static void streakDirection(StreakPass& s, TextureHandle scene, Vec2 step, Vec3 tint, int32_t result) {
     for (int32_t a = 0; a < s.levels; a += 2) {
-        const int32_t first = a == 0 ? scene : s.first[result];
-        const int32_t second = a == 0 ? scene : s.second[result];
+        const TextureHandle first = a == 0 ? scene : s.first[result];
+        const TextureHandle second = a == 0 ? scene : s.second[result];
         streakPass(s, a, first, second, step, tint, kStreakPairT);
         const int32_t next = a + 2 < s.levels ? a + 1 : -(a + 1);
         streakPass(s, next, s.first[kStreakPairT], s.second[kStreakPairT], step, tint, result);
@@ -137,7 +141,7 @@ static void streakDirection(StreakPass& s, int32_t scene, Vec2 step, Vec3 tint, 
 static void initColourPass(GpuDevice* device, int32_t width, int32_t height, const GpuMesh& quad,
                            int32_t program, GpuDevice*& outDevice, int32_t& outWidth,
                            int32_t& outHeight, GpuMesh& outQuad, Material& material,
-                           int32_t& texture, int32_t& framebuffer) {
+                           TextureHandle& texture, int32_t& framebuffer) {
     outDevice = device;
     outWidth = width;
     outHeight = height;
@@ -154,8 +158,8 @@ PostChain& initPostChain(PostChain& post, GpuDevice* device, const GpuMesh& quad
     post.windowWidth = windowWidth;
     post.windowHeight = windowHeight;
     const int32_t hw = width / 2, hh = height / 2;
-    initBlurChain(post.bloom, device, hw, hh, quad, program(programs, ProgramId::Blur), -1, -1,
-                  kFormatR11g11b10f);
+    initBlurChain(post.bloom, device, hw, hh, quad, program(programs, ProgramId::Blur),
+                  kNoTexture, kNoTexture, kFormatR11g11b10f);
     initStreaks(post.streaks, device, quad, program(programs, ProgramId::Streak), hw, hh);
     CompositePass& c = post.composite;
     initColourPass(device, width, height, quad, program(programs, ProgramId::Composite), c.device,
@@ -169,7 +173,7 @@ PostChain& initPostChain(PostChain& post, GpuDevice* device, const GpuMesh& quad
     return post;
 }
 
-void runPostChain(PostChain& post, int32_t timeMs, int32_t sceneColour, Vec3 bloomWeight,
+void runPostChain(PostChain& post, int32_t timeMs, TextureHandle sceneColour, Vec3 bloomWeight,
                   Vec3 tintH, Vec3 tintV, Vec3 streakWeight, Vec3 lift, Vec3 gamma, Vec3 gain) {
     // Bloom at half size from the full-size scene (linear filtering does the reduction).
     blurIterations(post.bloom, sceneColour, 4, 4);
@@ -240,12 +244,12 @@ VolumetricPass& initVolumetric(VolumetricPass& vol, GpuDevice* device, int32_t w
     vol.lightTexture = createRenderTargetTexture(device, hw, hh, kFormatR11g11b10f);
     vol.lightFramebuffer = createFramebuffer(device, &vol.lightTexture, 1);
     initBlurChain(vol.blur, device, hw, hh, quad, program(programs, ProgramId::DepthBlur),
-                  vol.lightTexture, -1, kFormatR11g11b10f);
+                  vol.lightTexture, kNoTexture, kFormatR11g11b10f);
     return vol;
 }
 
 void renderVolumetric(const LightSet& lights, VolumetricPass& vol, int32_t timeMs,
-                      const RenderTarget& target, int32_t sceneDepth,
+                      const RenderTarget& target, TextureHandle sceneDepth,
                       const CameraMatrices& camera, float farPlane, const FogParams& fog) {
     const int32_t hw = vol.width / 2, hh = vol.height / 2;
 

@@ -14,22 +14,23 @@ struct BlurChain {
     int32_t width, height;
     GpuMesh quad;
     Material material;  // the blur program
-    int32_t textureA, textureB;
+    TextureHandle textureA, textureB;
     int32_t framebufferA, framebufferB;
 };
 
-// Each texture is taken as given, or created (width x height of `kind`) when its index is -1.
+// Each texture is taken as given, or created (width x height of `kind`) when it is kNoTexture.
 BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int32_t height,
-                         const GpuMesh& quad, int32_t program, int32_t textureA,
-                         int32_t textureB, int32_t kind);
+                         const GpuMesh& quad, int32_t program, TextureHandle textureA,
+                         TextureHandle textureB, int32_t kind);
 // Iteration i blurs horizontally into B (from source when i = 0, else from A) with a step of
 // i + 1 texels while i < countH, then vertically back into A while i < countV (a step of 0
 // otherwise). The result is in texture A; a source equal to A blurs in place. Passes of step 0
 // after the first only copy and are skipped (the same picture up to the rounding of a copy).
-BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV);
+BlurChain& blurIterations(BlurChain& chain, TextureHandle source, int32_t countH,
+                          int32_t countV);
 // The same with further uniforms added to every pass (the depth-aware blur's depth and planes).
-BlurChain& blurIterations(BlurChain& chain, int32_t source, int32_t countH, int32_t countV,
-                          const UniformList* extra);
+BlurChain& blurIterations(BlurChain& chain, TextureHandle source, int32_t countH,
+                          int32_t countV, const UniformList* extra);
 
 // Three pairs: H (horizontal result), V (vertical result), T (scratch).
 constexpr int kStreakPairH = 0;
@@ -42,7 +43,7 @@ struct StreakPass {
     int32_t levels;
     GpuMesh quad;
     Material material;
-    int32_t first[3], second[3];  // colour attachments 0 and 1 of each pair
+    TextureHandle first[3], second[3];  // colour attachments 0 and 1 of each pair
     int32_t framebuffer[3];
 };
 
@@ -51,7 +52,7 @@ struct CompositePass {
     int32_t width, height;
     GpuMesh quad;
     Material material;
-    int32_t texture;  // RGBA8, luma in alpha
+    TextureHandle texture;  // RGBA8, luma in alpha
     int32_t framebuffer;
 };
 
@@ -60,9 +61,9 @@ struct AntialiasPass {
     int32_t width, height;
     GpuMesh quad;
     Material material;
-    int32_t texture;
+    TextureHandle texture;
     int32_t framebuffer;
-    int32_t noise;  // texture set 0, slot 0
+    TextureHandle noise;  // texture set 0, slot 0
 };
 
 struct PostChain {
@@ -83,7 +84,7 @@ PostChain& initPostChain(PostChain& post, GpuDevice* device, const GpuMesh& quad
                          const ProgramSet& programs, int32_t width, int32_t height,
                          int32_t windowWidth, int32_t windowHeight);
 // Bloom, streaks, composite, antialias, then the copy stretched over the window.
-void runPostChain(PostChain& post, int32_t timeMs, int32_t sceneColour, Vec3 bloomWeight,
+void runPostChain(PostChain& post, int32_t timeMs, TextureHandle sceneColour, Vec3 bloomWeight,
                   Vec3 tintH, Vec3 tintV, Vec3 streakWeight, Vec3 lift, Vec3 gamma, Vec3 gain);
 
 // ---- volumetric light -----------------------------------------------------------------------
@@ -92,11 +93,11 @@ struct VolumetricPass {
     GpuDevice* device;
     int32_t width, height;  // full render size
     int32_t steps;
-    int32_t noise;
+    TextureHandle noise;
     GpuMesh quad;
     Material march;
     Material add;  // additive copy
-    int32_t lightTexture;  // half size
+    TextureHandle lightTexture;  // half size
     int32_t lightFramebuffer;
     BlurChain blur;  // depth-aware, texture A = the light texture
 };
@@ -106,5 +107,5 @@ VolumetricPass& initVolumetric(VolumetricPass& vol, GpuDevice* device, int32_t w
                                const ProgramSet& programs);
 // Marches the five lights at half size, blurs depth-aware and adds the result onto target.
 void renderVolumetric(const LightSet& lights, VolumetricPass& vol, int32_t timeMs,
-                      const RenderTarget& target, int32_t sceneDepth,
+                      const RenderTarget& target, TextureHandle sceneDepth,
                       const CameraMatrices& camera, float farPlane, const FogParams& fog);

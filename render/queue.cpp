@@ -17,7 +17,7 @@ SurfaceMaterial& setTextureSet(SurfaceMaterial& material, TextureSetId set) {
     return material;
 }
 
-SurfaceMaterial& setEmissiveTexture(SurfaceMaterial& material, int32_t texture) {
+SurfaceMaterial& setEmissiveTexture(SurfaceMaterial& material, TextureHandle texture) {
     material.emissive.texture = texture;
     material.flags |= kSurfaceEmissiveTexture;
     return material;

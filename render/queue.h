@@ -18,10 +18,10 @@ constexpr uint16_t kSurfaceNormalMap = 0x10;
 constexpr uint16_t kSurfaceHeightMap = 0x20;  // with 0x10: height in the normal map's alpha
 constexpr uint16_t kSurfaceOpacity = 0x40;
 
-// A colour, or a texture index when the slot's flag is set.
+// A colour, or a texture when the slot's flag is set.
 union SurfaceSlot {
     float colour[3];
-    int32_t texture;
+    TextureHandle texture;
 };
 
 // One per kind of object, owned by a scene. A new one is all zero with both programs -1.
@@ -32,7 +32,7 @@ struct SurfaceMaterial {
     SurfaceSlot albedo{};
     SurfaceSlot specular{};
     float roughness = 0.0f;
-    int32_t normalMap = 0;
+    TextureHandle normalMap = {0};
     float parallaxScale = 0.0f;
     float opacity = 0.0f;
     uint16_t flags = 0;
@@ -43,7 +43,7 @@ static_assert(sizeof(SurfaceMaterial) == 64);
 
 // Albedo, specular-and-roughness and normal-and-height textures of texture set k.
 SurfaceMaterial& setTextureSet(SurfaceMaterial& material, TextureSetId set);
-SurfaceMaterial& setEmissiveTexture(SurfaceMaterial& material, int32_t texture);
+SurfaceMaterial& setEmissiveTexture(SurfaceMaterial& material, TextureHandle texture);
 SurfaceMaterial& setAlbedoColour(SurfaceMaterial& material, Vec3 rgb);
 SurfaceMaterial& setSpecularGrey(SurfaceMaterial& material, float v);
 SurfaceMaterial& setRoughness(SurfaceMaterial& material, float r);
@@ -75,7 +75,7 @@ struct LightSet {
     Vec3 ambient;
     Light lights[kLightCount];
     CameraMatrices lightCameras[kLightCount];
-    const int32_t* shadowMaps;  // the five moment textures
+    const TextureHandle* shadowMaps;  // the five moment textures
 };
 
 // ---- draw queue -----------------------------------------------------------------------------

@@ -24,14 +24,15 @@ struct SceneResources {
     const ProgramSet* programs = nullptr;
     DrawQueue* queue = nullptr;
     int32_t renderWidth = 0, renderHeight = 0;
-    int32_t mainDepth = -1;
+    TextureHandle mainDepth = kNoTexture;
     // The two spare colour and depth pairs at the render size, for the water scenes' side passes.
-    int32_t spareColourA = -1, spareDepthA = -1, spareFramebufferA = -1;
-    int32_t spareColourB = -1, spareDepthB = -1, spareFramebufferB = -1;
+    TextureHandle spareColourA = kNoTexture, spareDepthA = kNoTexture;
+    TextureHandle spareColourB = kNoTexture, spareDepthB = kNoTexture;
+    int32_t spareFramebufferA = -1, spareFramebufferB = -1;
     ShadowMaps* shadowMaps = nullptr;
     VolumetricPass* volumetric = nullptr;
     GpuMesh quad = {-1, 0, 0};  // the full-screen quad
-    int32_t noise = -1;         // texture set 0, first texture ("_V")
+    TextureHandle noise = kNoTexture;  // texture set 0, first texture ("_V")
     const ParticleReplay* particleReplay = nullptr;
 };
 

@@ -27,8 +27,9 @@ struct Show {
     Array<Shot> shots;
     CameraState camera;  // of the current frame
     Shot* currentShot;
-    int32_t mainColour, mainDepth, mainFramebuffer;
-    int32_t spareColourA, spareDepthA, spareColourB, spareDepthB;
+    TextureHandle mainColour, mainDepth;
+    int32_t mainFramebuffer;
+    TextureHandle spareColourA, spareDepthA, spareColourB, spareDepthB;
     int32_t spareFramebufferA, spareFramebufferB;
     ShadowMaps shadowMaps;
     VolumetricPass volumetric;

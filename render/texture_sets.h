@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gpu/device.h"
+
 constexpr int32_t kTextureSetCount = 16;
 constexpr int32_t kTextureSetSlots = 8;  // the outputs below, the rest unused
 
@@ -29,10 +31,12 @@ enum class TextureSetId : int32_t {
 enum class TextureOutput : int32_t { Albedo, SpecularRoughness, NormalHeight, Emissive };
 static_assert(static_cast<int32_t>(TextureSetId::Emblem) + 1 == kTextureSetCount);
 
-// The GPU textures of texture recipe k, -1 where the recipe has no such output.
-extern int32_t gTextureSets[kTextureSetCount][kTextureSetSlots];
+// The GPU textures of texture recipe k; an output the recipe lacks is an empty texture entry.
+extern TextureHandle gTextureSets[kTextureSetCount][kTextureSetSlots];
 
-inline int32_t textureSetTexture(int32_t set, int32_t slot) { return gTextureSets[set][slot]; }
-inline int32_t textureSetTexture(TextureSetId set, TextureOutput output) {
+inline TextureHandle textureSetTexture(int32_t set, int32_t slot) {
+    return gTextureSets[set][slot];
+}
+inline TextureHandle textureSetTexture(TextureSetId set, TextureOutput output) {
     return gTextureSets[static_cast<int32_t>(set)][static_cast<int32_t>(output)];
 }

@@ -35,9 +35,9 @@ Fixture& fixture() {
         f->wide = {uploadVertexBuffer(&f->device, createVertexBuffer(&f->device), layout, 4, 48, vertices,
                                       sizeof vertices, nullptr, 0),
                    3, 0};
-        int32_t a[2] = {createRenderTargetTexture(&f->device, 4, 4, kFormatR11g11b10f),
+        TextureHandle a[2] = {createRenderTargetTexture(&f->device, 4, 4, kFormatR11g11b10f),
                         createRenderTargetTexture(&f->device, 4, 4, kFormatDepth)};
-        int32_t b[2] = {createRenderTargetTexture(&f->device, 4, 4, kFormatRgba8),
+        TextureHandle b[2] = {createRenderTargetTexture(&f->device, 4, 4, kFormatRgba8),
                         createRenderTargetTexture(&f->device, 4, 4, kFormatDepth)};
         f->small = {createFramebuffer(&f->device, a, 2), 0, 0, 4, 4};
         f->other = {createFramebuffer(&f->device, b, 2), 0, 0, 2, 2};
@@ -56,19 +56,19 @@ void fillLitUniforms(UniformList& list, const Fixture& f) {
     camera.viewProjection = camera.projection * camera.view;
     Light lights[kLightCount] = {};
     CameraMatrices lightCameras[kLightCount];
-    int32_t maps[kLightCount];
+    TextureHandle maps[kLightCount];
     for (int i = 0; i < kLightCount; ++i) {
         lights[i].colour = {1, 1, 1};
         lights[i].coneAngle = 1.0f;
         lightCameras[i] = camera;
-        maps[i] = f.small.framebuffer >= 0 ? 0 : -1;
+        maps[i] = f.small.framebuffer >= 0 ? TextureHandle{0} : kNoTexture;
     }
     appendTimeUniforms(list, 12345);
     appendTargetSizeUniforms(list, 1280, 720);
     appendObjectCameraUniforms(list, camera, mat4Identity());
     appendFogUniforms(list, {0.1f, 0.2f, 0.3f}, 0.01f);
     appendLightUniforms(list, {0.1f, 0.1f, 0.1f}, lights, lightCameras, maps, mat4Identity());
-    for (const char* name : {"s_", "t_", "u_", "v_"}) appendUniform(list, uniformTexture(name, 1));
+    for (const char* name : {"s_", "t_", "u_", "v_"}) appendUniform(list, uniformTexture(name, TextureHandle{1}));
 }
 
 // Calls one draw makes, counted with the recorder outside the timed loop.
@@ -153,7 +153,7 @@ void BM_UploadTextureSet(benchmark::State& state) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i % 1021) / 1020.0f;
     TextureImage image = {size, size, 16, pixels.data()};
     const int32_t channels[4] = {4, 4, 4, 4};
-    int32_t indices[kTexturesPerSet];
+    TextureHandle indices[kTexturesPerSet];
     for (auto _ : state) {
         f.device.textures.count = 8;  // keep the table from filling up
         uploadTextureSet(&f.device, image, channels, 4, indices);

@@ -31,7 +31,7 @@ struct CitySet {
     const MeshSlot* arcade;         // 23: ruined arcade in two tiers
     const MeshSlot* block;          // 24: the central city block
     const MeshSlot* blockPosts;     // 25: its post arrays (drawn with the glow)
-    int32_t noise;                  // texture set 0, first texture: "_V" of the glow program
+    TextureHandle noise;            // texture set 0, first texture: "_V" of the glow program
 };
 
 CitySet& initCitySet(CitySet& set, const ProgramSet& programs);

@@ -67,9 +67,9 @@ RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& pro
 RisingCityScene& initRisingCityScene(RisingCityScene& s) {
     const ProgramSet& programs = *s.programs;
     initBlurChain(s.blurA, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  program(programs, ProgramId::Blur), s.spareColourA, -1, kFormatR11g11b10f);
+                  program(programs, ProgramId::Blur), s.spareColourA, kNoTexture, kFormatR11g11b10f);
     initBlurChain(s.blurB, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  program(programs, ProgramId::Blur), s.spareColourB, -1, kFormatR11g11b10f);
+                  program(programs, ProgramId::Blur), s.spareColourB, kNoTexture, kFormatR11g11b10f);
     s.sky.program = program(programs, ProgramId::Sky);
     arrayCreate(s.waterUniforms, kUniformListCapacity);
     return initRisingCityContent(s, programs);

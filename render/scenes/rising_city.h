@@ -31,7 +31,7 @@ struct RisingCityScene : Scene {
     const MeshSlot* waterMesh = nullptr;  // 0: the ground disc of radius 512
     Material waterMaterial;               // program slot 21
     const MeshSlot* poolMesh = nullptr;   // 8: flat disc of radius 8
-    int32_t poolTexture = -1;             // texture set 6, first texture
+    TextureHandle poolTexture = kNoTexture;  // texture set 6, first texture
     CitySet city = {};
     const MeshSlot* vesselsMesh = nullptr;   // 11
     const MeshSlot* terrainMesh = nullptr;   // 12: terrain 1500 x 1500, sign -1

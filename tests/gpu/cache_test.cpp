@@ -35,8 +35,8 @@ std::string call(const char* name, std::vector<int64_t> arguments) {
 }
 
 TEST_F(GpuTest, BindingTheCachedTextureIssuesNoCall) {
-    int32_t t = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
-    GLuint name = device.textures.items[t].name;
+    TextureHandle t = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
+    GLuint name = device.textures.items[t.index].name;
     glRecorderClear();
     bindTextureToUnit(&device, 3, t);
     EXPECT_EQ(callNames(), (Names{"glActiveTexture", "glBindTexture"}));
@@ -48,17 +48,17 @@ TEST_F(GpuTest, BindingTheCachedTextureIssuesNoCall) {
     bindTextureToUnit(&device, 3, t);
     EXPECT_EQ(glRecorderCount(), 0);
 
-    bindTextureToUnit(&device, 3, -1);  // unbinds on that unit, which is still the active one
+    bindTextureToUnit(&device, 3, kNoTexture);  // unbinds on that unit, which is still the active one
     EXPECT_EQ(callNames(), (Names{"glBindTexture"}));
     EXPECT_TRUE(called("glBindTexture", {GL_TEXTURE_2D, 0}));
-    EXPECT_EQ(device.boundTextures[3], -1);
+    EXPECT_EQ(device.boundTextures[3], kNoTexture);
     glRecorderClear();
-    bindTextureToUnit(&device, 3, -1);
+    bindTextureToUnit(&device, 3, kNoTexture);
     EXPECT_EQ(glRecorderCount(), 0);
 }
 
 TEST_F(GpuTest, BindingTheCachedFramebufferIssuesNoCall) {
-    int32_t colour = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
+    TextureHandle colour = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
     int32_t fb = createFramebuffer(&device, &colour, 1);
     EXPECT_EQ(device.currentFramebuffer, fb);  // left bound by the creation
     glRecorderClear();
@@ -71,7 +71,7 @@ TEST_F(GpuTest, BindingTheCachedFramebufferIssuesNoCall) {
 }
 
 TEST_F(GpuTest, ClearForcesAlphaZeroAndTurnsDepthWritesOn) {
-    int32_t textures[2] = {createRenderTargetTexture(&device, 4, 4, kFormatRgba8),
+    TextureHandle textures[2] = {createRenderTargetTexture(&device, 4, 4, kFormatRgba8),
                            createRenderTargetTexture(&device, 4, 4, kFormatDepth)};
     int32_t fb = createFramebuffer(&device, textures, 2);
     bindFramebuffer(&device, {-1, 0, 0, 64, 64});
@@ -114,7 +114,7 @@ TEST_F(GpuTest, ColourAttachmentsAreNumberedByListPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formats.size());
-        std::vector<int32_t> textures;
+        std::vector<TextureHandle> textures;
         for (int32_t f : c.formats) textures.push_back(createRenderTargetTexture(&device, 8 + f, 6, f));
         glRecorderClear();
         int32_t fb = createFramebuffer(&device, textures.data(), static_cast<int32_t>(textures.size()));
@@ -123,7 +123,7 @@ TEST_F(GpuTest, ColourAttachmentsAreNumberedByListPosition) {
         ASSERT_EQ(attach.size(), c.attachments.size());
         for (size_t p = 0; p < attach.size(); ++p) {
             EXPECT_EQ(attach[p].integers[1], c.attachments[p]) << p;
-            EXPECT_EQ(attach[p].integers[3], device.textures.items[textures[p]].name);
+            EXPECT_EQ(attach[p].integers[3], device.textures.items[textures[p].index].name);
             EXPECT_EQ(attach[p].integers[4], 0);  // level 0
         }
         std::vector<GlCall> draw = callsOf("glDrawBuffers");
@@ -183,11 +183,11 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
     };
     uint8_t pixels[8 * 8 * 4] = {};
     device.anisotropyLimit = anisotropyLimitOf("a hardware renderer");
-    int32_t other = createRenderTargetTexture(&device, 2, 2, kFormatRgba8);
+    TextureHandle other = createRenderTargetTexture(&device, 2, 2, kFormatRgba8);
     bindTextureToUnit(&device, 0, other);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minFilter);
-        int32_t t = createTexture(&device);
+        TextureHandle t = createTexture(&device);
         TextureSampling sampling = kSamplingGenerated;
         sampling.minFilter = c.minFilter;
         sampling.wrapS = GL_CLAMP_TO_EDGE;
@@ -207,11 +207,11 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
         // The texture bound before is bound again; the unit cache is untouched.
         std::vector<GlCall> binds = callsOf("glBindTexture");
         ASSERT_EQ(binds.size(), 2u);
-        EXPECT_EQ(binds[0].integers[1], device.textures.items[t].name);
-        EXPECT_EQ(binds[1].integers[1], device.textures.items[other].name);
+        EXPECT_EQ(binds[0].integers[1], device.textures.items[t.index].name);
+        EXPECT_EQ(binds[1].integers[1], device.textures.items[other.index].name);
         EXPECT_EQ(device.boundTextures[0], other);
 
-        const Texture& entry = device.textures.items[t];
+        const Texture& entry = device.textures.items[t.index];
         EXPECT_EQ(entry.width, 8);
         EXPECT_EQ(entry.target, GL_TEXTURE_2D);
         EXPECT_EQ(entry.pixelFormat, GL_RGBA);
@@ -222,13 +222,13 @@ TEST_F(GpuTest, DefineTextureMipmapsOnlyForTheHigherMipmappedFilters) {
 TEST_F(GpuTest, TheShowsFormatsCreateWithoutError) {
     for (int32_t format : {kFormatDepth, kFormatRgba8, kFormatRg32f, kFormatRgba32f, kFormatR11g11b10f}) {
         SCOPED_TRACE(format);
-        int32_t t = createRenderTargetTexture(&device, 16, 8, format);
+        TextureHandle t = createRenderTargetTexture(&device, 16, 8, format);
         EXPECT_EQ(glError(), GL_NO_ERROR);
-        EXPECT_EQ(device.textures.items[t].pixelFormat, kTextureFormats[format].pixelFormat);
+        EXPECT_EQ(device.textures.items[t.index].pixelFormat, kTextureFormats[format].pixelFormat);
     }
     // The main target (R11F_G11F_B10F + depth) and a shadow map (RG32F + depth) are complete.
     for (int32_t colourFormat : {kFormatR11g11b10f, kFormatRg32f}) {
-        int32_t pair[2] = {createRenderTargetTexture(&device, 32, 16, colourFormat),
+        TextureHandle pair[2] = {createRenderTargetTexture(&device, 32, 16, colourFormat),
                            createRenderTargetTexture(&device, 32, 16, kFormatDepth)};
         createFramebuffer(&device, pair, 2);
         glRecorderStop();
@@ -246,8 +246,8 @@ TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
     device.currentProgram = 0;
     const bool checks = shaderChecksEnabled();
     setShaderChecks(false);  // the shipped behaviour: no look-up at all for a missing name
-    int32_t a = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
-    int32_t b = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
+    TextureHandle a = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
+    TextureHandle b = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
     UniformList list;
     arrayCreate(list, kUniformListCapacity);
     appendUniform(list, uniformFloat("_T", 1.0f));
@@ -274,9 +274,9 @@ TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
     glRecorderStart();
     EXPECT_EQ(filtered({"glActiveTexture", "glBindTexture"}),
               (Names{call("glActiveTexture", {GL_TEXTURE0}),
-                     call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b].name}),
+                     call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b.index].name}),
                      call("glActiveTexture", {GL_TEXTURE0 + 1}),
-                     call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[a].name})}));
+                     call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[a.index].name})}));
     std::vector<GlCall> vec2 = callsOf("glUniform2fv");
     ASSERT_EQ(vec2.size(), 1u);
     EXPECT_EQ(vec2[0].payloadCount, 2);
@@ -289,10 +289,10 @@ TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
 
     // A texture moving to the unit that is already active selects no unit again.
     glRecorderClear();
-    list.items[5].value.i[0] = b;
+    list.items[5].value.i[0] = b.index;
     applyUniforms(&device, list);
     EXPECT_EQ(filtered({"glActiveTexture", "glBindTexture"}),
-              (Names{call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b].name})}));
+              (Names{call("glBindTexture", {GL_TEXTURE_2D, device.textures.items[b.index].name})}));
     setShaderChecks(checks);
     arrayRelease(list);
 }
@@ -345,7 +345,7 @@ protected:
                                           sizeof wideData, indices, sizeof indices),
                        6, 0};
         quad = buildFullScreenQuad(&device);
-        int32_t pair[2] = {createRenderTargetTexture(&device, 32, 32, kFormatRgba8),
+        TextureHandle pair[2] = {createRenderTargetTexture(&device, 32, 32, kFormatRgba8),
                            createRenderTargetTexture(&device, 32, 32, kFormatDepth)};
         target = {createFramebuffer(&device, pair, 2), 0, 0, 32, 32};
         glRecorderClear();

@@ -21,7 +21,7 @@ protected:
         quad = buildFullScreenQuad(&device);
     }
     RenderTarget makeTarget(int32_t width, int32_t height, int32_t format) {
-        int32_t colour = createRenderTargetTexture(&device, width, height, format);
+        TextureHandle colour = createRenderTargetTexture(&device, width, height, format);
         return {createFramebuffer(&device, &colour, 1), 0, 0, width, height};
     }
     void pass(int32_t slot, const RenderTarget& target) {
@@ -53,7 +53,7 @@ TEST_F(PassTest, BlurSpreadsOneTexelWithTheNineWeights) {
                     p[1] = 2.0f;
                     p[3] = 1.0f;
                 }
-        int32_t source = defineTexture(&device, createTexture(&device), c.width, c.height,
+        TextureHandle source = defineTexture(&device, createTexture(&device), c.width, c.height,
                                        kFormatRgba32f, pixels.data(), kNearestClamped);
         RenderTarget target = makeTarget(c.width, c.height, kFormatRgba32f);
         material.uniforms.count = 0;
@@ -84,7 +84,7 @@ TEST_F(PassTest, CopyReproducesTheSourceRowForRow) {
     std::vector<uint8_t> pixels(w * h * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
     // Render-target sampling (linear) as the show's copies use.
-    int32_t source = defineTexture(&device, createTexture(&device), w, h, kFormatRgba8, pixels.data(),
+    TextureHandle source = defineTexture(&device, createTexture(&device), w, h, kFormatRgba8, pixels.data(),
                                    kSamplingRenderTarget);
     RenderTarget target = makeTarget(w, h, kFormatRgba8);
     appendScreenQuadUniforms(material.uniforms);
@@ -104,10 +104,10 @@ TEST_F(PassTest, RenderTargetsFilterOnlyBilinearly) {
     const float weights[5] = {0.227027f, 0.194595f, 0.121622f, 0.0540541f, 0.0162162f};
     std::vector<float> pixels(static_cast<size_t>(w * h * 4), 0.0f);
     for (int32_t y = 0; y < h; ++y) pixels[static_cast<size_t>((y * w + 8) * 4)] = 1.0f;
-    int32_t source = createRenderTargetTexture(&device, w, h, kFormatRgba32f);
+    TextureHandle source = createRenderTargetTexture(&device, w, h, kFormatRgba32f);
     GLint previous = 0;  // the unit cache stays true
     gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    gl.glBindTexture(GL_TEXTURE_2D, device.textures.items[source].name);
+    gl.glBindTexture(GL_TEXTURE_2D, device.textures.items[source.index].name);
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, pixels.data());
     gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     RenderTarget target = makeTarget(w, h, kFormatRgba32f);

@@ -118,7 +118,7 @@ TEST(UniformValues, UnusedWordsAreZero) {
     EXPECT_EQ(h.value.i[1], -3);
     for (int w = 2; w < 16; ++w) EXPECT_EQ(h.value.i[w], 0) << w;
 
-    Uniform t = uniformTexture("s_", -1);
+    Uniform t = uniformTexture("s_", kNoTexture);
     EXPECT_EQ(t.kind, kUniformTexture);
     EXPECT_EQ(t.value.i[0], -1);
     for (int w = 1; w < 16; ++w) EXPECT_EQ(t.value.i[w], 0) << w;
@@ -196,7 +196,7 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     lights[3].colour = {0.0f, 0.0f, 2.0f};
     CameraMatrices cameras[kLightCount] = {};
     for (int i = 0; i < kLightCount; ++i) cameras[i].viewProjection = mat4Translation(float(i), 0, 0);
-    int32_t maps[kLightCount] = {10, 11, 12, 13, 14};
+    TextureHandle maps[kLightCount] = {{10}, {11}, {12}, {13}, {14}};
     Mat4 m = mat4Scaling(3, 3, 3);
     appendLightUniforms(list, {0.1f, 0.2f, 0.3f}, lights, cameras, maps, m);
 
@@ -209,7 +209,7 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
         const std::string name = "e_[" + std::to_string(i) + "]";
         ASSERT_NE(find(list, name.c_str()), nullptr) << name;
         EXPECT_EQ(find(list, name.c_str())->kind, kUniformTexture) << name;
-        EXPECT_EQ(find(list, name.c_str())->value.i[0], maps[i]) << name;
+        EXPECT_EQ(find(list, name.c_str())->value.i[0], maps[i].index) << name;
     }
     ASSERT_NE(find(list, "_J[3]"), nullptr);
     Mat4 j3 = cameras[3].viewProjection * m;

@@ -22,7 +22,7 @@ protected:
             gMeshSlots[s].mesh.vertexBuffer = s;
         }
         for (int32_t k = 0; k < kTextureSetCount; ++k)
-            for (int32_t j = 0; j < kTextureSetSlots; ++j) gTextureSets[k][j] = 100 * k + j;
+            for (int32_t j = 0; j < kTextureSetSlots; ++j) gTextureSets[k][j] = TextureHandle{100 * k + j};
         for (int32_t i = 0; i < kProgramCount; ++i) programs.programs[i] = 1000 + i;
         static DrawQueue* shared = createDrawQueue(nullptr);
         queue = queueReset(shared);

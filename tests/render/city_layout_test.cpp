@@ -55,7 +55,7 @@ TEST_F(CityLayout, MaterialsOfTheSet) {
     for (const Row& r : rows) {
         EXPECT_EQ(r.material->colourProgram, 1000 + r.program);
         EXPECT_EQ(r.material->shadowProgram, 1017);
-        EXPECT_EQ(r.material->albedo.texture, 100 * r.set);
+        EXPECT_EQ(r.material->albedo.texture.index, 100 * r.set);
         EXPECT_FLOAT_EQ(r.material->parallaxScale, r.parallax);
     }
 }

@@ -40,28 +40,28 @@ TEST(ContentBuild, TicksProgramsMeshesTexturesAndTargets) {
 
     const Show& s = *b.show;
     const Texture* t = b.device->textures.items;
-    EXPECT_EQ(t[s.mainColour].width, kTestWidth);
-    EXPECT_EQ(t[s.mainDepth].height, kTestHeight);
-    EXPECT_EQ(t[s.spareColourB].width, kTestWidth);
+    EXPECT_EQ(t[s.mainColour.index].width, kTestWidth);
+    EXPECT_EQ(t[s.mainDepth.index].height, kTestHeight);
+    EXPECT_EQ(t[s.spareColourB.index].width, kTestWidth);
     // Half-size targets round down for odd sizes.
     EXPECT_EQ(s.post.bloom.width, kTestWidth / 2);
-    EXPECT_EQ(t[s.post.bloom.textureA].width, 90);
-    EXPECT_EQ(t[s.post.bloom.textureB].height, 50);
-    EXPECT_EQ(t[s.post.streaks.first[kStreakPairT]].width, 90);
-    EXPECT_EQ(t[s.volumetric.lightTexture].height, 50);
+    EXPECT_EQ(t[s.post.bloom.textureA.index].width, 90);
+    EXPECT_EQ(t[s.post.bloom.textureB.index].height, 50);
+    EXPECT_EQ(t[s.post.streaks.first[kStreakPairT].index].width, 90);
+    EXPECT_EQ(t[s.volumetric.lightTexture.index].height, 50);
     EXPECT_EQ(s.post.streaks.levels, streakLevels(90));
-    EXPECT_EQ(t[s.post.composite.texture].width, kTestWidth);
+    EXPECT_EQ(t[s.post.composite.texture.index].width, kTestWidth);
     // "Low": shadow maps stay 512, the march takes 8 steps.
     EXPECT_EQ(s.shadowMaps.size, 512);
-    EXPECT_EQ(t[s.shadowMaps.moments[4]].width, 512);
+    EXPECT_EQ(t[s.shadowMaps.moments[4].index].width, 512);
     EXPECT_EQ(s.volumetric.steps, 8);
     // Mesh slots have geometry and a box; texture sets have their images.
     for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
         EXPECT_GT(meshSlot(slot).mesh.elementCount, 0) << slot;
         EXPECT_LE(meshSlot(slot).boundsMin.y, meshSlot(slot).boundsMax.y) << slot;
     }
-    EXPECT_EQ(t[textureSetTexture(0, 0)].width, 256);  // the noise texture is not scaled
-    EXPECT_EQ(t[textureSetTexture(1, 0)].width, 256);  // 512 at "Low"
+    EXPECT_EQ(t[textureSetTexture(0, 0).index].width, 256);  // the noise texture is not scaled
+    EXPECT_EQ(t[textureSetTexture(1, 0).index].width, 256);  // 512 at "Low"
 }
 
 // Records what the frame driver hands the scene.
@@ -88,10 +88,10 @@ TEST(ContentBuild, TextureSetsBuiltAheadHoldTheirRecipesTexels) {
         const int32_t counts[kMaxSetOutputs] = {4, 4, 4, 4};
         ConvertedTextureSet expected = convertTextureSet(image, counts, recipeOutputs(set));
         for (int32_t output = 0; output < kTextureSetSlots; ++output) {
-            const int32_t texture = textureSetTexture(set, output);
-            ASSERT_GE(texture, 0);
+            const TextureHandle texture = textureSetTexture(set, output);
+            ASSERT_GE(texture.index, 0);
             if (output >= expected.outputCount) {
-                EXPECT_EQ(b.device->textures.items[texture].width, 0) << "output " << output;
+                EXPECT_EQ(b.device->textures.items[texture.index].width, 0) << "output " << output;
                 continue;
             }
             const int32_t fb = createFramebuffer(b.device, &texture, 1);

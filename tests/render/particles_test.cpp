@@ -84,7 +84,7 @@ TEST_F(Particles, InitialisationSizesTheStateAndKeepsTheClockAtZero) {
     EXPECT_EQ(motes->particles.elementCount, 6);
     EXPECT_FLOAT_EQ(motes->rise, 0.001f);
     EXPECT_EQ(motes->step, 16);
-    const Texture& t = device->textures.items[motes->state[1]];
+    const Texture& t = device->textures.items[motes->state[1].index];
     EXPECT_EQ(t.width, 512);
     EXPECT_EQ(t.height, 4);
     EXPECT_EQ(motes->simulation.program, show->programs.programs[8]);
@@ -245,7 +245,7 @@ TEST_F(Particles, DrawBlendsOverTheSceneWithoutDepthWritesOneInstancePerParticle
     const UniformList& u = motes->drawMaterial.uniforms;
     bool state = false, grid = false, opacity = false;
     for (int32_t i = 0; i < u.count; ++i) {
-        if (!std::strcmp(u.items[i].name, "s_")) state = u.items[i].value.i[0] == motes->state[motes->current];
+        if (!std::strcmp(u.items[i].name, "s_")) state = u.items[i].value.i[0] == motes->state[motes->current].index;
         if (!std::strcmp(u.items[i].name, "_h")) grid = u.items[i].value.i[0] == 512 && u.items[i].value.i[1] == 4;
         if (!std::strcmp(u.items[i].name, "_P")) opacity = u.items[i].value.f[0] == 0.5f;
     }
@@ -275,7 +275,7 @@ TEST_F(Particles, ASubPixelBubbleCoversTheSameAreaWhereverItLiesBetweenPixels) {
         std::vector<Particle> texels(static_cast<size_t>(bubbles->width) * bubbles->rows,
                                      Particle{0.0f, 0.0f, 0.0f, 0.0f});
         texels[0] = {offset * pixel, 0.0f, -depth, 1.0f};
-        gl.glBindTexture(GL_TEXTURE_2D, device->textures.items[bubbles->state[bubbles->current]].name);
+        gl.glBindTexture(GL_TEXTURE_2D, device->textures.items[bubbles->state[bubbles->current].index].name);
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, bubbles->width, bubbles->rows, 0, GL_RGBA,
                         GL_FLOAT, texels.data());
         resetDeviceCache(device);

@@ -37,7 +37,7 @@ TEST(SurfaceMaterial, NewIsZeroWithNoPrograms) {
 
 TEST(SurfaceMaterial, UniformsFollowTheFlags) {
     for (int32_t s = 0; s < kTextureSetCount; ++s)
-        for (int32_t k = 0; k < kTextureSetSlots; ++k) gTextureSets[s][k] = 100 + 8 * s + k;
+        for (int32_t k = 0; k < kTextureSetSlots; ++k) gTextureSets[s][k] = TextureHandle{100 + 8 * s + k};
 
     SurfaceMaterial plain;
     setAlbedoColour(plain, {0.6f, 0.05f, 0.0f});
@@ -48,9 +48,9 @@ TEST(SurfaceMaterial, UniformsFollowTheFlags) {
     SurfaceMaterial textured;
     setTextureSet(textured, TextureSetId::DetailTiles);
     EXPECT_EQ(textured.flags, 0x3E);
-    EXPECT_EQ(textured.albedo.texture, 124);
-    EXPECT_EQ(textured.specular.texture, 125);
-    EXPECT_EQ(textured.normalMap, 126);
+    EXPECT_EQ(textured.albedo.texture.index, 124);
+    EXPECT_EQ(textured.specular.texture.index, 125);
+    EXPECT_EQ(textured.normalMap.index, 126);
     EXPECT_EQ(uniformNames(textured), (Names{"_n", "_l", "h_", "_N", "_Q"}));
 
     // Roughness from the value again: the specular texture keeps colour only.
@@ -59,7 +59,7 @@ TEST(SurfaceMaterial, UniformsFollowTheFlags) {
     EXPECT_EQ(uniformNames(rough), (Names{"_n", "_l", "l_", "b_", "_N", "_Q"}));
 
     SurfaceMaterial glowing = textured;
-    setEmissiveTexture(glowing, 7);
+    setEmissiveTexture(glowing, TextureHandle{7});
     setOpacity(glowing, 0.5f);
     glowing.flags &= static_cast<uint16_t>(~kSurfaceHeightMap);
     EXPECT_EQ(uniformNames(glowing), (Names{"_p", "_l", "h_", "_O", "_P"}));

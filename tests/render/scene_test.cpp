@@ -254,11 +254,11 @@ TEST(BlurChainPasses, ZeroStepsAreSkippedAndTheResultEndsInA) {
     const int32_t w = 24, h = 16;
     std::vector<uint8_t> pattern(size_t(w) * h * 4);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t((i * 37) % 251);
-    const int32_t source = defineTexture(device, createTexture(device), w, h, kFormatRgba8,
+    const TextureHandle source = defineTexture(device, createTexture(device), w, h, kFormatRgba8,
                                          pattern.data(), kSamplingRenderTarget);
     BlurChain chain;
-    initBlurChain(chain, device, w, h, b.show->quad, b.show->programs.programs[1], -1, -1,
-                  kFormatRgba8);
+    initBlurChain(chain, device, w, h, b.show->quad, b.show->programs.programs[1], kNoTexture,
+                  kNoTexture, kFormatRgba8);
     struct Case {
         int32_t countH, countV, draws;
         bool inPlace;
@@ -266,7 +266,7 @@ TEST(BlurChainPasses, ZeroStepsAreSkippedAndTheResultEndsInA) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.countH << " x " << c.countV << (c.inPlace ? " in place" : ""));
         if (c.inPlace) blurIterations(chain, source, 1, 1);  // something in A to blur
-        const int32_t from = c.inPlace ? chain.textureA : source;
+        const TextureHandle from = c.inPlace ? chain.textureA : source;
         glRecorderStart();
         glRecorderClear();
         blurIterations(chain, from, c.countH, c.countV);
@@ -279,7 +279,7 @@ TEST(BlurChainPasses, ZeroStepsAreSkippedAndTheResultEndsInA) {
     blurIterations(chain, source, 3, 10);
     const std::vector<uint8_t> skipped = readPixels(device, chain.framebufferA, w, h);
     RenderTarget a = {chain.framebufferA, 0, 0, w, h}, bt = {chain.framebufferB, 0, 0, w, h};
-    int32_t input = source;
+    TextureHandle input = source;
     for (int32_t i = 0; i < 10; ++i) {
         for (int32_t pass = 0; pass < 2; ++pass) {
             Material& m = chain.material;

@@ -64,7 +64,7 @@ static Mat4 placed(Vec3 at, float yaw, float scale) {
 }
 
 // The swaying and glowing programs read the noise texture: the scene adds it to the item.
-static void addNoise(DrawQueue* queue, int32_t item, int32_t noise) {
+static void addNoise(DrawQueue* queue, int32_t item, TextureHandle noise) {
     appendUniform(queue->colour[item].uniforms, uniformTexture("_V", noise));
     appendUniform(queue->shadow[item].uniforms, uniformTexture("_V", noise));
 }
