@@ -19,7 +19,7 @@ GpuDevice* resetDeviceCache(GpuDevice* device) {
     device->currentVertexBuffer = -1;
     for (TextureHandle& t : device->boundTextures) t = kNoTexture;
     device->currentProgram = -1;
-    device->currentFramebuffer = -1;
+    device->currentFramebuffer = kWindowFramebuffer;
     for (bool& e : device->attributeEnabled) e = false;
     GlStateCache& c = device->glState;
     c.cullFaceEnabled = c.depthTest = c.depthMask = c.clipDistance0 = c.blend = c.scissorTest = -1;

@@ -2,8 +2,10 @@
 // GL state that lets the draw skip unchanged state. Also the entry records of its tables.
 // Handles: the device hands out each kind of object as a handle of that kind, an index into the
 // kind's table wrapped in a struct of its own, so that a texture passed where another kind is
-// expected does not compile. A handle is made explicitly (TextureHandle{i}); its table index is
-// `.index`; the named value kNoTexture (index -1) stands for none.
+// expected does not compile. A handle is made explicitly (TextureHandle{i}, never from a bare
+// number or a brace list); its table index is `.index`; handles of a kind compare with ==; a
+// value-initialised handle holds index 0. Index -1 is the named value kNoTexture (none) or
+// kWindowFramebuffer (the window's own framebuffer, GL name 0).
 #pragma once
 #include <cstdint>
 
@@ -13,9 +15,20 @@
 // An entry of the device's texture table.
 struct TextureHandle {
     int32_t index;
+    TextureHandle() = default;
+    constexpr explicit TextureHandle(int32_t i) : index(i) {}
     constexpr bool operator==(const TextureHandle&) const = default;
 };
-constexpr TextureHandle kNoTexture = {-1};
+constexpr TextureHandle kNoTexture{-1};
+
+// An entry of the device's framebuffer table.
+struct FramebufferHandle {
+    int32_t index;
+    FramebufferHandle() = default;
+    constexpr explicit FramebufferHandle(int32_t i) : index(i) {}
+    constexpr bool operator==(const FramebufferHandle&) const = default;
+};
+constexpr FramebufferHandle kWindowFramebuffer{-1};
 
 constexpr int kGpuTableCapacity = 256;
 constexpr int kGpuTextureUnits = 16;
@@ -143,7 +156,7 @@ struct GpuDevice {
     int32_t currentVertexBuffer;
     TextureHandle boundTextures[kGpuTextureUnits];
     int32_t currentProgram;
-    int32_t currentFramebuffer;  // -1 = the window
+    FramebufferHandle currentFramebuffer;
     bool attributeEnabled[kGpuVertexAttributes];
     GlStateCache glState;
     float anisotropyLimit;  // highest anisotropy given to GL (see anisotropyLimitOf)

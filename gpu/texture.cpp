@@ -90,7 +90,8 @@ TextureHandle createShadowMapTexture(GpuDevice* device, int32_t size, int32_t fo
                          kSamplingShadowMap);
 }
 
-int32_t createFramebuffer(GpuDevice* device, const TextureHandle* textures, int32_t count) {
+FramebufferHandle createFramebuffer(GpuDevice* device, const TextureHandle* textures,
+                                    int32_t count) {
     FramebufferEntry entry = {};
     entry.width = device->textures.items[textures[0].index].width;
     entry.height = device->textures.items[textures[0].index].height;
@@ -117,13 +118,15 @@ int32_t createFramebuffer(GpuDevice* device, const TextureHandle* textures, int3
     gl.glDrawBuffers(drawBufferCount, drawBuffers);
 
     arrayAppend(device->framebuffers, entry);
-    device->currentFramebuffer = device->framebuffers.count - 1;
+    device->currentFramebuffer = FramebufferHandle{device->framebuffers.count - 1};
     return device->currentFramebuffer;
 }
 
 void bindFramebuffer(GpuDevice* device, const RenderTarget& target) {
     if (device->currentFramebuffer == target.framebuffer) return;
-    GLuint name = target.framebuffer < 0 ? 0 : device->framebuffers.items[target.framebuffer].name;
+    GLuint name = target.framebuffer.index < 0
+                      ? 0
+                      : device->framebuffers.items[target.framebuffer.index].name;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, name);
     device->currentFramebuffer = target.framebuffer;
 }

@@ -34,9 +34,9 @@ extern const TextureSampling kSamplingGenerated;     // mipmapped, repeating, an
 extern const TextureSampling kSamplingRenderTarget;  // linear, clamped to the edge texel
 extern const TextureSampling kSamplingShadowMap;     // linear, clamped to the black border
 
-// Where a draw or clear goes: framebuffer index (-1 = the window) and the viewport.
+// Where a draw or clear goes: a framebuffer (kWindowFramebuffer = the window) and the viewport.
 struct RenderTarget {
-    int32_t framebuffer;
+    FramebufferHandle framebuffer;
     int32_t x, y, width, height;
 };
 
@@ -59,7 +59,8 @@ TextureHandle createRenderTargetTexture(GpuDevice* device, int32_t width, int32_
 TextureHandle createShadowMapTexture(GpuDevice* device, int32_t size, int32_t format);
 // Framebuffer of `count` textures; colour attachments are numbered by list position. The new
 // framebuffer stays bound (and cached).
-int32_t createFramebuffer(GpuDevice* device, const TextureHandle* textures, int32_t count);
+FramebufferHandle createFramebuffer(GpuDevice* device, const TextureHandle* textures,
+                                    int32_t count);
 
 // Through the device cache: no GL call when the cache already holds the value.
 void bindFramebuffer(GpuDevice* device, const RenderTarget& target);

@@ -144,7 +144,7 @@ Hud& initHud(Hud& hud, GpuDevice* device, const ProgramSet& programs, int32_t wi
     // Viewport y counts from the bottom: the box sits in the top-left corner (cut off by a
     // window too small for it).
     (void)windowWidth;
-    hud.target = {-1, margin, windowHeight - h - margin, w, h};
+    hud.target = {kWindowFramebuffer, margin, windowHeight - h - margin, w, h};
     return hud;
 }
 

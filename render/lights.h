@@ -13,7 +13,7 @@ struct ShadowMaps {
     TextureHandle blurTemp;              // RG32F scratch
     TextureHandle moments[kLightCount];  // RG32F (depth, depth^2)
     TextureHandle depth[kLightCount];
-    int32_t framebuffer[kLightCount];  // moments as colour, depth as depth
+    FramebufferHandle framebuffer[kLightCount];  // moments as colour, depth as depth
     BlurChain blur[kLightCount];       // over (moments, blurTemp)
 };
 

@@ -47,7 +47,7 @@ struct ParticleSystem {
     GpuMesh quad;          // the full-screen quad of the simulation pass
     GpuMesh particles;     // the same quad with one instance per particle
     TextureHandle state[2];  // RGBA32F
-    int32_t framebuffer[2];
+    FramebufferHandle framebuffer[2];
     uint8_t initialised;   // the first step has run
     uint8_t current;       // which state texture holds the latest step
     int32_t step;          // ms

@@ -5,7 +5,8 @@
 // Every pass here draws the quad without a depth test.
 static const RenderState& screenState() { return kStateOverlay; }
 
-static RenderTarget framebufferTarget(int32_t framebuffer, int32_t width, int32_t height) {
+static RenderTarget framebufferTarget(FramebufferHandle framebuffer, int32_t width,
+                                      int32_t height) {
     return {framebuffer, 0, 0, width, height};
 }
 
@@ -34,8 +35,8 @@ BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int
     return chain;
 }
 
-static void blurPass(BlurChain& chain, TextureHandle source, Vec2 step, int32_t framebuffer,
-                     const UniformList* extra) {
+static void blurPass(BlurChain& chain, TextureHandle source, Vec2 step,
+                     FramebufferHandle framebuffer, const UniformList* extra) {
     Material& m = resetScreenMaterial(chain.material);
     appendUniform(m.uniforms, uniformTexture("s_", source));
     appendUniform(m.uniforms, uniformVec2("_m", step.x, step.y));
@@ -141,7 +142,7 @@ static void streakDirection(StreakPass& s, TextureHandle scene, Vec2 step, Vec3 
 static void initColourPass(GpuDevice* device, int32_t width, int32_t height, const GpuMesh& quad,
                            int32_t program, GpuDevice*& outDevice, int32_t& outWidth,
                            int32_t& outHeight, GpuMesh& outQuad, Material& material,
-                           TextureHandle& texture, int32_t& framebuffer) {
+                           TextureHandle& texture, FramebufferHandle& framebuffer) {
     outDevice = device;
     outWidth = width;
     outHeight = height;
@@ -222,7 +223,7 @@ void runPostChain(PostChain& post, int32_t timeMs, TextureHandle sceneColour, Ve
     // Stretched over the window.
     Material& m = resetScreenMaterial(post.copy);
     appendUniform(m.uniforms, uniformTexture("s_", a.texture));
-    drawMesh(post.device, m, framebufferTarget(-1, post.windowWidth, post.windowHeight),
+    drawMesh(post.device, m, framebufferTarget(kWindowFramebuffer, post.windowWidth, post.windowHeight),
              screenState(), post.quad);
 }
 

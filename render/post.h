@@ -15,7 +15,7 @@ struct BlurChain {
     GpuMesh quad;
     Material material;  // the blur program
     TextureHandle textureA, textureB;
-    int32_t framebufferA, framebufferB;
+    FramebufferHandle framebufferA, framebufferB;
 };
 
 // Each texture is taken as given, or created (width x height of `kind`) when it is kNoTexture.
@@ -44,7 +44,7 @@ struct StreakPass {
     GpuMesh quad;
     Material material;
     TextureHandle first[3], second[3];  // colour attachments 0 and 1 of each pair
-    int32_t framebuffer[3];
+    FramebufferHandle framebuffer[3];
 };
 
 struct CompositePass {
@@ -53,7 +53,7 @@ struct CompositePass {
     GpuMesh quad;
     Material material;
     TextureHandle texture;  // RGBA8, luma in alpha
-    int32_t framebuffer;
+    FramebufferHandle framebuffer;
 };
 
 struct AntialiasPass {
@@ -62,7 +62,7 @@ struct AntialiasPass {
     GpuMesh quad;
     Material material;
     TextureHandle texture;
-    int32_t framebuffer;
+    FramebufferHandle framebuffer;
     TextureHandle noise;  // texture set 0, slot 0
 };
 
@@ -98,7 +98,7 @@ struct VolumetricPass {
     Material march;
     Material add;  // additive copy
     TextureHandle lightTexture;  // half size
-    int32_t lightFramebuffer;
+    FramebufferHandle lightFramebuffer;
     BlurChain blur;  // depth-aware, texture A = the light texture
 };
 

@@ -32,7 +32,7 @@ struct SurfaceMaterial {
     SurfaceSlot albedo{};
     SurfaceSlot specular{};
     float roughness = 0.0f;
-    TextureHandle normalMap = {0};
+    TextureHandle normalMap{0};
     float parallaxScale = 0.0f;
     float opacity = 0.0f;
     uint16_t flags = 0;

@@ -28,7 +28,8 @@ struct SceneResources {
     // The two spare colour and depth pairs at the render size, for the water scenes' side passes.
     TextureHandle spareColourA = kNoTexture, spareDepthA = kNoTexture;
     TextureHandle spareColourB = kNoTexture, spareDepthB = kNoTexture;
-    int32_t spareFramebufferA = -1, spareFramebufferB = -1;
+    FramebufferHandle spareFramebufferA = kWindowFramebuffer;
+    FramebufferHandle spareFramebufferB = kWindowFramebuffer;
     ShadowMaps* shadowMaps = nullptr;
     VolumetricPass* volumetric = nullptr;
     GpuMesh quad = {-1, 0, 0};  // the full-screen quad

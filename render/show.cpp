@@ -19,7 +19,7 @@ double secondsSince(Clock::time_point start) {
 
 // A colour texture of kind 14 and a depth texture at the render size, joined in a framebuffer.
 void createColourDepthTarget(GpuDevice* device, int32_t w, int32_t h, TextureHandle& colour,
-                             TextureHandle& depth, int32_t& framebuffer) {
+                             TextureHandle& depth, FramebufferHandle& framebuffer) {
     colour = createRenderTargetTexture(device, w, h, kFormatR11g11b10f);
     depth = createRenderTargetTexture(device, w, h, kFormatDepth);
     const TextureHandle textures[2] = {colour, depth};

@@ -28,9 +28,9 @@ struct Show {
     CameraState camera;  // of the current frame
     Shot* currentShot;
     TextureHandle mainColour, mainDepth;
-    int32_t mainFramebuffer;
+    FramebufferHandle mainFramebuffer;
     TextureHandle spareColourA, spareDepthA, spareColourB, spareDepthB;
-    int32_t spareFramebufferA, spareFramebufferB;
+    FramebufferHandle spareFramebufferA, spareFramebufferB;
     ShadowMaps shadowMaps;
     VolumetricPass volumetric;
     PostChain post;

@@ -8,7 +8,7 @@
 
 namespace {
 
-LoadingBar gBar = {nullptr, nullptr, {-1, 0, 0}, nullptr, {-1, 0, 0, 0, 0}, 0,
+LoadingBar gBar = {nullptr, nullptr, {-1, 0, 0}, nullptr, {kWindowFramebuffer, 0, 0, 0, 0}, 0,
                    platformPumpMessages, platformSwapBuffers};
 alignas(Material) unsigned char gMaterialStorage[sizeof(Material)];
 
@@ -32,7 +32,7 @@ void initLoadingBar(GpuDevice* device, DisplayWindow* window, int32_t width, int
     gBar.window = window;
     gBar.quad = buildFullScreenQuad(device);
     *gBar.material = Material();
-    gBar.target = {-1, 0, 0, width, height};
+    gBar.target = {kWindowFramebuffer, 0, 0, width, height};
     gBar.progress = 0;
     setContentTick(loadingBarStep);
 }

@@ -61,7 +61,7 @@ void fillLitUniforms(UniformList& list, const Fixture& f) {
         lights[i].colour = {1, 1, 1};
         lights[i].coneAngle = 1.0f;
         lightCameras[i] = camera;
-        maps[i] = f.small.framebuffer >= 0 ? TextureHandle{0} : kNoTexture;
+        maps[i] = f.small.framebuffer.index >= 0 ? TextureHandle{0} : kNoTexture;
     }
     appendTimeUniforms(list, 12345);
     appendTargetSizeUniforms(list, 1280, 720);

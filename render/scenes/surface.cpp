@@ -30,7 +30,7 @@ void prepareBubbles(ParticleSystem& system, int32_t t, const void*) {
 
 // Draws the queue's colour pass through a vertically scaled camera into a spare pair, keeping
 // one side of the water.
-void sidePass(SurfaceScene& s, int32_t t, int32_t framebuffer, const CameraMatrices& camera,
+void sidePass(SurfaceScene& s, int32_t t, FramebufferHandle framebuffer, const CameraMatrices& camera,
               float keep, GLenum cull, const Vec3& clear, bool sky, const Vec3& horizon,
               const Vec3& zenith) {
     const RenderTarget target = {framebuffer, 0, 0, s.renderWidth, s.renderHeight};

@@ -59,22 +59,22 @@ TEST_F(GpuTest, BindingTheCachedTextureIssuesNoCall) {
 
 TEST_F(GpuTest, BindingTheCachedFramebufferIssuesNoCall) {
     TextureHandle colour = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
-    int32_t fb = createFramebuffer(&device, &colour, 1);
+    FramebufferHandle fb = createFramebuffer(&device, &colour, 1);
     EXPECT_EQ(device.currentFramebuffer, fb);  // left bound by the creation
     glRecorderClear();
     bindFramebuffer(&device, {fb, 0, 0, 4, 4});
     EXPECT_EQ(glRecorderCount(), 0);
-    bindFramebuffer(&device, {-1, 0, 0, 64, 64});
+    bindFramebuffer(&device, {kWindowFramebuffer, 0, 0, 64, 64});
     EXPECT_EQ(filtered({"glBindFramebuffer"}), (Names{call("glBindFramebuffer", {GL_FRAMEBUFFER, 0})}));
-    bindFramebuffer(&device, {-1, 0, 0, 64, 64});
+    bindFramebuffer(&device, {kWindowFramebuffer, 0, 0, 64, 64});
     EXPECT_EQ(glRecorderCount(), 1);
 }
 
 TEST_F(GpuTest, ClearForcesAlphaZeroAndTurnsDepthWritesOn) {
     TextureHandle textures[2] = {createRenderTargetTexture(&device, 4, 4, kFormatRgba8),
                            createRenderTargetTexture(&device, 4, 4, kFormatDepth)};
-    int32_t fb = createFramebuffer(&device, textures, 2);
-    bindFramebuffer(&device, {-1, 0, 0, 64, 64});
+    FramebufferHandle fb = createFramebuffer(&device, textures, 2);
+    bindFramebuffer(&device, {kWindowFramebuffer, 0, 0, 64, 64});
     glRecorderClear();
     clearTarget(&device, {fb, 0, 0, 4, 4}, 0.2f, 0.4f, 1.0f);
 
@@ -85,7 +85,7 @@ TEST_F(GpuTest, ClearForcesAlphaZeroAndTurnsDepthWritesOn) {
     EXPECT_EQ(colour[0].floats[3], 0.0);
     EXPECT_TRUE(called("glDepthMask", {GL_TRUE}));
     EXPECT_TRUE(called("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
-    EXPECT_TRUE(called("glBindFramebuffer", {GL_FRAMEBUFFER, device.framebuffers.items[fb].name}));
+    EXPECT_TRUE(called("glBindFramebuffer", {GL_FRAMEBUFFER, device.framebuffers.items[fb.index].name}));
     EXPECT_EQ(callsOf("glViewport").size(), 0u);
     EXPECT_TRUE(device.renderState.depthWrite);
 
@@ -117,7 +117,7 @@ TEST_F(GpuTest, ColourAttachmentsAreNumberedByListPosition) {
         std::vector<TextureHandle> textures;
         for (int32_t f : c.formats) textures.push_back(createRenderTargetTexture(&device, 8 + f, 6, f));
         glRecorderClear();
-        int32_t fb = createFramebuffer(&device, textures.data(), static_cast<int32_t>(textures.size()));
+        FramebufferHandle fb = createFramebuffer(&device, textures.data(), static_cast<int32_t>(textures.size()));
 
         std::vector<GlCall> attach = callsOf("glFramebufferTexture2D");
         ASSERT_EQ(attach.size(), c.attachments.size());
@@ -131,7 +131,7 @@ TEST_F(GpuTest, ColourAttachmentsAreNumberedByListPosition) {
         ASSERT_EQ(draw[0].integers[0], static_cast<int64_t>(c.drawBuffers.size()));
         for (size_t i = 0; i < c.drawBuffers.size(); ++i) EXPECT_EQ(draw[0].payload[i], c.drawBuffers[i]);
 
-        const FramebufferEntry& entry = device.framebuffers.items[fb];
+        const FramebufferEntry& entry = device.framebuffers.items[fb.index];
         EXPECT_EQ(entry.width, 8 + c.formats[0]);  // from the first texture
         EXPECT_EQ(entry.height, 6);
         EXPECT_EQ(device.currentFramebuffer, fb);
@@ -576,7 +576,7 @@ TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
     appendUniform(material.uniforms, uniformMatrix("_U", mat4Identity()));
     material.polygonMode = GL_LINE;
     material.blend.rgbSource = GL_SRC_ALPHA;
-    bindFramebuffer(&device, {-1, 0, 0, 64, 64});
+    bindFramebuffer(&device, {kWindowFramebuffer, 0, 0, 64, 64});
     glRecorderClear();
     draw({-1, 6, 0}, kStateOverlay);
     Names names = callNames();

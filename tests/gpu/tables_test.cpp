@@ -196,7 +196,8 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     lights[3].colour = {0.0f, 0.0f, 2.0f};
     CameraMatrices cameras[kLightCount] = {};
     for (int i = 0; i < kLightCount; ++i) cameras[i].viewProjection = mat4Translation(float(i), 0, 0);
-    TextureHandle maps[kLightCount] = {{10}, {11}, {12}, {13}, {14}};
+    const TextureHandle maps[kLightCount] = {TextureHandle{10}, TextureHandle{11}, TextureHandle{12},
+                                             TextureHandle{13}, TextureHandle{14}};
     Mat4 m = mat4Scaling(3, 3, 3);
     appendLightUniforms(list, {0.1f, 0.2f, 0.3f}, lights, cameras, maps, m);
 

@@ -94,7 +94,7 @@ TEST(ContentBuild, TextureSetsBuiltAheadHoldTheirRecipesTexels) {
                 EXPECT_EQ(b.device->textures.items[texture.index].width, 0) << "output " << output;
                 continue;
             }
-            const int32_t fb = createFramebuffer(b.device, &texture, 1);
+            const FramebufferHandle fb = createFramebuffer(b.device, &texture, 1);
             const std::vector<uint8_t> uploaded = readPixels(b.device, fb, image.width, image.height);
             EXPECT_EQ(std::memcmp(uploaded.data(), expected.pixels[output], uploaded.size()), 0)
                 << "output " << output;
@@ -112,7 +112,7 @@ TEST(ContentBuild, WarmingASceneDrawsWithoutChangingAnything) {
     renderFrame(show, 20000);  // scene 1, its particles stepping
     auto& surface = *static_cast<SurfaceScene*>(show->scenes[0]);
     const ParticleSystem before = surface.particles;
-    const std::vector<uint8_t> window = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    const std::vector<uint8_t> window = readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight);
     const std::vector<uint8_t> main = readPixels(b.device, show->mainFramebuffer, kTestWidth, kTestHeight);
     glRecorderStart();
     glRecorderClear();
@@ -142,7 +142,7 @@ TEST(ContentBuild, WarmingASceneDrawsWithoutChangingAnything) {
         }
     }
     EXPECT_GT(instanced, 0);  // the bubbles
-    EXPECT_EQ(readPixels(b.device, -1, kTestWidth, kTestHeight), window);
+    EXPECT_EQ(readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight), window);
     EXPECT_EQ(readPixels(b.device, show->mainFramebuffer, kTestWidth, kTestHeight), main);
     EXPECT_EQ(surface.particles.lastTime, before.lastTime);
     EXPECT_EQ(surface.particles.current, before.current);

@@ -129,7 +129,7 @@ namespace {
 TEST(SceneBase, AbstractRenderEndsTheProcessWithMinusOne) {
     Scene base;
     const CameraState camera = {};
-    const RenderTarget target = {-1, 0, 0, 1, 1};
+    const RenderTarget target = {kWindowFramebuffer, 0, 0, 1, 1};
 #if defined(_WIN32)
     const int code = -1;
 #else

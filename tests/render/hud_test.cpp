@@ -78,11 +78,11 @@ TEST(HudDraw, BlendsTheBoxIntoTheTopLeftCorner) {
     BuiltShow& b = builtShow();
     static Hud hud;
     initHud(hud, b.device, b.show->programs, kTestWidth, kTestHeight);
-    const RenderTarget window{-1, 0, 0, kTestWidth, kTestHeight};
+    const RenderTarget window{kWindowFramebuffer, 0, 0, kTestWidth, kTestHeight};
     bindFramebuffer(b.device, window);
     clearTarget(b.device, window, 0.5f, 0.5f, 0.5f);
     drawHud(hud, figures());
-    const std::vector<uint8_t> px = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    const std::vector<uint8_t> px = readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight);
     saveFrame("hud", px, kTestWidth, kTestHeight);
     auto at = [&](int x, int yFromTop) {
         return int(px[(size_t(kTestHeight - 1 - yFromTop) * kTestWidth + x) * 4]);

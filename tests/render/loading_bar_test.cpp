@@ -53,7 +53,7 @@ TEST(LoadingBar, CountsSwapsAndDrawsTheLineFromTheFirstProgramUntilSwitchedOff) 
     // ends at uv.x = 1/6 + 2/3 T = 0.7015 (column 126) and has just started to fade.
     bar.progress = 72;
     loadingBarStep(nullptr);
-    const auto at73 = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    const auto at73 = readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight);
     saveFrame("loading_bar_73", at73, kTestWidth, kTestHeight);
     const struct {
         int x, y, value;
@@ -69,7 +69,7 @@ TEST(LoadingBar, CountsSwapsAndDrawsTheLineFromTheFirstProgramUntilSwitchedOff) 
     // At 91 steps T = 1 and the line has faded out completely.
     bar.progress = 90;
     loadingBarStep(nullptr);
-    const auto at91 = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    const auto at91 = readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight);
     for (int x = 0; x < kTestWidth; ++x) ASSERT_EQ(pixel(at91, x, 45), 0) << x;
 
     // Switched off, steps only pump.

@@ -170,13 +170,13 @@ TEST_F(TestSceneFrames, LightsOffOrAsWideAsAHalfSpaceDrawNoShadowMap) {
 TEST_F(TestSceneFrames, PostChainFadesAntialiasesAndVignettes) {
     renderScene(20000);
     presentFrame(show, 20000);
-    const auto shown = readPixels(device, -1, kTestWidth, kTestHeight);
+    const auto shown = readPixels(device, kWindowFramebuffer, kTestWidth, kTestHeight);
     saveFrame("window", shown, kTestWidth, kTestHeight);
     EXPECT_GT(regionMean(shown, kTestWidth, 0, 0, kTestWidth, kTestHeight), 40.0);
 
     renderScene(0);
     presentFrame(show, 0);  // fade 0 at t = 0
-    const auto faded = readPixels(device, -1, kTestWidth, kTestHeight);
+    const auto faded = readPixels(device, kWindowFramebuffer, kTestWidth, kTestHeight);
     // Only the dither (at most 10/255) survives the gain of 0.
     for (size_t i = 0; i < faded.size(); i += 4)
         ASSERT_LE(std::max({faded[i], faded[i + 1], faded[i + 2]}), 10) << i / 4;
@@ -226,7 +226,7 @@ TEST_F(TestSceneFrames, EdgesOfAFlatFrameMatchTheirNeighbours) {
     clearTarget(device, mainTarget(), v, v, v);
     const Vec3 one = {1, 1, 1}, half = {0.5f, 0.5f, 0.5f}, zero = {0, 0, 0};
     runPostChain(show->post, 20000, show->mainColour, one, half, half, one, zero, one, one);
-    const auto shown = readPixels(device, -1, kTestWidth, kTestHeight);
+    const auto shown = readPixels(device, kWindowFramebuffer, kTestWidth, kTestHeight);
     const int32_t w = kTestWidth, h = kTestHeight;
     // Means over a whole line cancel the dither; the vignette falls smoothly towards the edge,
     // so the edge line continues the straight line through the next two.

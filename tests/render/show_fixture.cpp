@@ -35,7 +35,7 @@ BuiltShow& builtShow() {
     return *gBuilt;
 }
 
-std::vector<uint8_t> readPixels(GpuDevice* device, int32_t framebuffer, int32_t width,
+std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
                                 int32_t height) {
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     bindFramebuffer(device, {framebuffer, 0, 0, width, height});

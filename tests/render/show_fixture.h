@@ -28,7 +28,7 @@ constexpr int32_t kTestHeight = 101;
 BuiltShow& builtShow();
 
 // RGBA8 pixels of a framebuffer (-1 = the window), bottom row first.
-std::vector<uint8_t> readPixels(GpuDevice* device, int32_t framebuffer, int32_t width,
+std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
                                 int32_t height);
 // Writes the pixels as a PNG into $NOCTIL_TEST_FRAMES when that variable is set (Linux).
 void saveFrame(const std::string& name, const std::vector<uint8_t>& rgba, int32_t width,

@@ -14,7 +14,7 @@ Frame renderShowFrame(int32_t t, bool replay) {
     renderFrame(b.show, t);
     Frame f;
     f.scene = readSceneColour();
-    f.window = readPixels(b.device, -1, kTestWidth, kTestHeight);
+    f.window = readPixels(b.device, kWindowFramebuffer, kTestWidth, kTestHeight);
     saveFrame("frame_" + std::to_string(t), f.window, kTestWidth, kTestHeight);
     return f;
 }

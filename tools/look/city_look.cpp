@@ -24,7 +24,7 @@
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
 
-static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
+static std::vector<uint8_t> read(GpuDevice* device, FramebufferHandle fb, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     bindFramebuffer(device, {fb, 0, 0, w, h});
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
                     shot, sceneTime, items, sceneCalls, postCalls, ms, c.x, c.y, c.z, f.x, f.y, f.z);
         std::fflush(stdout);
         const auto main = read(device, show->mainFramebuffer, w, h);
-        const auto shown = read(device, -1, w, h);
+        const auto shown = read(device, kWindowFramebuffer, w, h);
         std::string error;
         std::string name = out + "_" + std::to_string(t);
         if (colon) name += "s" + std::to_string(sceneTime);

@@ -23,7 +23,7 @@
 
 static std::vector<uint8_t> readWindow(GpuDevice* device, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    bindFramebuffer(device, {-1, 0, 0, w, h});
+    bindFramebuffer(device, {kWindowFramebuffer, 0, 0, w, h});
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;

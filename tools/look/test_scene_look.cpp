@@ -19,7 +19,7 @@
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
 
-static std::vector<uint8_t> read(GpuDevice* device, int32_t fb, int w, int h) {
+static std::vector<uint8_t> read(GpuDevice* device, FramebufferHandle fb, int w, int h) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     bindFramebuffer(device, {fb, 0, 0, w, h});
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         presentFrame(show, t);
         const int32_t postCalls = glRecorderCount();
         glRecorderStop();
-        auto window = read(device, -1, w, h);
+        auto window = read(device, kWindowFramebuffer, w, h);
         std::fprintf(stderr, "%s: GL calls scene %d, post %d\n", v.suffix[0] ? v.suffix : "all",
                      sceneCalls, postCalls);
         std::string error;
