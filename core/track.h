@@ -7,10 +7,10 @@
 #include "core/array.h"
 #include "core/math.h"
 
-enum TrackMode : int32_t {
-    kTrackLinear = 0,
-    kTrackSmoothed = 1,  // linear with the blend factor smoothed
-    kTrackCubic = 2,     // Catmull-Rom through four keys
+enum class TrackMode : int32_t {
+    Linear,
+    Smoothed,  // linear with the blend factor smoothed
+    Cubic,     // Catmull-Rom through four keys
 };
 
 template <typename T>
@@ -19,7 +19,7 @@ struct Track {
     int32_t loopCount;         // passes before the last value is held; 0 repeats forever
     Array<int32_t> times;      // non-decreasing key times in ms
     Array<T> values;
-    int32_t mode;  // TrackMode
+    TrackMode mode;
 };
 
 template <typename T>
@@ -28,7 +28,7 @@ Track<T>& trackConstruct(Track<T>& track) {
     track.loopCount = 1;
     arrayClear(track.times);
     arrayClear(track.values);
-    track.mode = kTrackLinear;
+    track.mode = TrackMode::Linear;
     return track;
 }
 
@@ -46,7 +46,7 @@ Track<T>& trackBuildFromTables(Track<T>& track, int32_t n, const int32_t* deltas
         arrayAppend(track.times, time);
         arrayAppend(track.values, values[i]);
     }
-    track.mode = n > 2 ? kTrackCubic : kTrackLinear;
+    track.mode = n > 2 ? TrackMode::Cubic : TrackMode::Linear;
     return track;
 }
 
@@ -110,10 +110,10 @@ T trackEvaluate(const Track<T>& track, int32_t t) {
     const int32_t k = trackFindKey(track.times, t);
     const int32_t last = count - 1;
 
-    if (track.mode != kTrackCubic) {
+    if (track.mode != TrackMode::Cubic) {
         int32_t k1 = k + 1 > last ? last : k + 1;
         float x = linstep(times[k], times[k1], t);
-        if (track.mode == kTrackSmoothed) x = x * x * (3.0f - 2.0f * x);
+        if (track.mode == TrackMode::Smoothed) x = x * x * (3.0f - 2.0f * x);
         return trackBlend(v[k], v[k1], x);
     }
 

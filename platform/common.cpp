@@ -9,8 +9,8 @@ WindowPlacement windowClientOrigin(int width, int height, int monitorLeft, int m
     return {monitorLeft + ((monitorWidth - width) >> 1), monitorTop + ((monitorHeight - height) >> 1)};
 }
 
-const char* windowStepMessage(int step) {
-    static const char* const messages[WindowStepCount] = {
+const char* windowStepMessage(WindowStep step) {
+    static const char* const messages[kWindowStepCount] = {
         "Could not register window class.",
         "Could not create window.",
         "Could not create drawing context.",
@@ -19,18 +19,19 @@ const char* windowStepMessage(int step) {
         "Could not create OpenGL rendering context.",
         "Could not use rendering context.",
     };
-    if (step < 0 || step >= WindowStepCount) return nullptr;
-    return messages[step];
+    const int32_t i = static_cast<int32_t>(step);
+    if (i < 0 || i >= kWindowStepCount) return nullptr;
+    return messages[i];
 }
 
-static int gForcedStep = WindowStepNone;
+static WindowStep gForcedStep = WindowStep::None;
 static FatalBox gFatalBox = nullptr;
 
-void platformForceWindowFailure(int step) { gForcedStep = step; }
+void platformForceWindowFailure(WindowStep step) { gForcedStep = step; }
 
-bool windowStepFails(int step, bool failed) { return failed || step == gForcedStep; }
+bool windowStepFails(WindowStep step, bool failed) { return failed || step == gForcedStep; }
 
-void windowStepCheck(int step, bool failed) {
+void windowStepCheck(WindowStep step, bool failed) {
     if (windowStepFails(step, failed)) platformFatal(windowStepMessage(step));
 }
 

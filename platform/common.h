@@ -3,9 +3,9 @@
 #include "platform/platform.h"
 
 // True when the step failed or a test forced it to.
-bool windowStepFails(int step, bool failed);
+bool windowStepFails(WindowStep step, bool failed);
 // Ends the process with the step's message when the step failed or was forced to.
-void windowStepCheck(int step, bool failed);
+void windowStepCheck(WindowStep step, bool failed);
 // The box a test installed, or null for the system box.
 FatalBox fatalBoxOverride();
 

@@ -27,9 +27,8 @@ void platformSwapBuffers(DisplayWindow* window);
 void platformDestroyWindow(DisplayWindow* window);
 // Keys pressed in the display window, as the pump found them (the viewer's commands). Escape
 // still posts quit in the pump as well.
-enum KeyCode {
-    KeyOther, KeyEscape, KeySpace, KeyLeft, KeyRight, KeyPageUp, KeyPageDown, KeyHome,
-    KeyPeriod, KeyComma, KeyL, KeyH,
+enum class KeyCode : int32_t {
+    Other, Escape, Space, Left, Right, PageUp, PageDown, Home, Period, Comma, L, H,
 };
 struct KeyPress {
     KeyCode key;
@@ -129,24 +128,25 @@ inline int showCommandFromStartup(bool hasShowWindowFlag, int showWindowValue) {
 
 // The create-window steps that can fail, in order. Tests force one to reach its fatal path; the
 // show never calls this.
-enum WindowStep {
-    WindowStepNone = -1,
-    WindowStepRegisterClass = 0,   // "Could not register window class."
-    WindowStepCreateWindow,        // "Could not create window."
-    WindowStepDrawingContext,      // "Could not create drawing context."
-    WindowStepChoosePixelFormat,   // "Could not choose pixel format."
-    WindowStepSetPixelFormat,      // "Could not set pixel format."
-    WindowStepCreateContext,       // "Could not create OpenGL rendering context."
-    WindowStepMakeCurrent,         // "Could not use rendering context."
-    WindowStepCount
+enum class WindowStep : int32_t {
+    None = -1,
+    RegisterWindowClass = 0,  // "Could not register window class."
+    OpenWindow,               // "Could not create window."
+    DrawingContext,           // "Could not create drawing context."
+    ChoosePixelFormat,        // "Could not choose pixel format."
+    SetPixelFormat,           // "Could not set pixel format."
+    CreateContext,            // "Could not create OpenGL rendering context."
+    MakeCurrent,              // "Could not use rendering context."
+    Count
 };
-// The fatal message of each step (WindowStepNone gives null).
-const char* windowStepMessage(int step);
-void platformForceWindowFailure(int step);
+constexpr int32_t kWindowStepCount = static_cast<int32_t>(WindowStep::Count);
+// The fatal message of each step (null for None and Count).
+const char* windowStepMessage(WindowStep step);
+void platformForceWindowFailure(WindowStep step);
 
 // Input a user or the system could give the display window, posted as the system would post it
 // (TestInputQuit posts the quit message itself).
-enum TestInput { TestInputEscape, TestInputOtherKey, TestInputClose, TestInputQuit };
+enum class TestInput : int32_t { Escape, OtherKey, Close, Quit };
 void platformPostTestInput(DisplayWindow* window, TestInput input);
 
 // What the system knows about a display window, for tests. Fields a backend has no notion of

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-enum class SetupControlKind { Label, Combo, Check, Button };
+enum class SetupControlKind : int32_t { Label, Combo, Check, Button };
 
 struct SetupControl {
     int id;  // 1, 2, 3 ... in creation order
@@ -60,7 +60,7 @@ struct SetupSelection {
     void* startButton;
 };
 
-enum class SetupOutcome { Accepted, Declined, NoDisplay };
+enum class SetupOutcome : int32_t { Accepted, Declined, NoDisplay };
 
 // False when there is no display to show a window on.
 bool platformQuerySetupScreen(SetupScreen* out);

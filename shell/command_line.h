@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-enum ParseResult { ParseOk, ParseHelp, ParseVersion, ParseError };
+enum class ParseResult : int32_t { Ok, Help, Version, Error };
 
 struct CommonOptions {
     int width = 1280, height = 720;          // --size
@@ -14,7 +14,7 @@ struct CommonOptions {
     bool haveSize = false;                   // --size given
 };
 
-enum class OptionMatch {
+enum class OptionMatch : int32_t {
     NotCommon,   // not one of the shared options: the program's own, or unknown
     TookValue,   // a shared option and its value (skip the value)
     Help,        // --help or -h

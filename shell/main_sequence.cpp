@@ -16,11 +16,11 @@ LaunchSettings* gLaunchSettings = nullptr;
 
 LoopEnd runFrameLoop(const FrameLoopCalls* calls, uint32_t start, ShowClock* clock) {
     for (;;) {
-        if (!calls->pump(calls->user)) return LoopEndQuit;
+        if (!calls->pump(calls->user)) return LoopEnd::Quit;
         // Unsigned subtraction, then signed: correct across the timer's wrap at 2^32.
         setShowClock(clock, static_cast<int32_t>(calls->clock(calls->user) - start));
         const int32_t t = getShowClock(clock);
-        if (t > kShowLengthMs) return LoopEndTimeUp;
+        if (t > kShowLengthMs) return LoopEnd::TimeUp;
         calls->render(t, calls->user);
         calls->swap(calls->user);
     }

@@ -17,7 +17,7 @@ struct FrameLoopCalls {
     void* user;
 };
 
-enum LoopEnd { LoopEndTimeUp, LoopEndQuit };
+enum class LoopEnd : int32_t { TimeUp, Quit };
 
 // Show time t = clock - start as a 32-bit wrap-around difference, kept in the ShowClock;
 // t = 235000 still renders, 235001 ends.

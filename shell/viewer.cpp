@@ -174,15 +174,15 @@ void viewerEntry(int argc, const char* const* argv) {
     ViewerOptions options;
     std::string error;
     switch (parseViewerOptions(argc, argv, &options, &error)) {
-        case ParseHelp:
+        case ParseResult::Help:
             std::fputs(viewerUsage().c_str(), stdout);
             std::exit(0);
-        case ParseVersion:
+        case ParseResult::Version:
             printVersion("noctil");
             std::exit(0);
-        case ParseError:
+        case ParseResult::Error:
             std::exit(reportBadCommandLine("noctil", error, viewerUsage()));
-        case ParseOk:
+        case ParseResult::Ok:
             break;
     }
     createExitList(processExitList());

@@ -33,9 +33,9 @@ ParseResult parseViewerOptions(int argc, const char* const* argv, ViewerOptions*
         const std::string opt = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         switch (parseCommonOption(opt, value, o, error)) {
-            case OptionMatch::Help: return ParseHelp;
-            case OptionMatch::Version: return ParseVersion;
-            case OptionMatch::Error: return ParseError;
+            case OptionMatch::Help: return ParseResult::Help;
+            case OptionMatch::Version: return ParseResult::Version;
+            case OptionMatch::Error: return ParseResult::Error;
             case OptionMatch::TookValue:
                 haveWindow = haveWindow || opt == "--window";
                 ++i;
@@ -45,7 +45,7 @@ ParseResult parseViewerOptions(int argc, const char* const* argv, ViewerOptions*
         if (opt == "--start") {
             if (!parseShowTime(value, &o->start)) {
                 *error = badValueMessage(opt, value, "expected a show time 0-235000");
-                return ParseError;
+                return ParseResult::Error;
             }
             ++i;
         } else if (opt == "--fullscreen") {
@@ -56,15 +56,15 @@ ParseResult parseViewerOptions(int argc, const char* const* argv, ViewerOptions*
             o->hud = true;
         } else {
             *error = opt + ": unknown option";
-            return ParseError;
+            return ParseResult::Error;
         }
     }
     if (haveWindow && o->fullscreen) {
         *error = "give either --window or --fullscreen";
-        return ParseError;
+        return ParseResult::Error;
     }
     finishCommonOptions(o);
-    return ParseOk;
+    return ParseResult::Ok;
 }
 
 void viewerLaunchSettings(const ViewerOptions& o, const MonitorInfo& monitor, LaunchSettings* s) {

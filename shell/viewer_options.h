@@ -15,7 +15,7 @@ struct ViewerOptions : CommonOptions {
     bool hud = false;         // --hud
 };
 
-// Fills options from argv[1..]; on ParseError *error says what is wrong.
+// Fills options from argv[1..]; on ParseResult::Error *error says what is wrong.
 ParseResult parseViewerOptions(int argc, const char* const* argv, ViewerOptions* options,
                                std::string* error);
 

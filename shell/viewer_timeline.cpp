@@ -15,16 +15,16 @@ int32_t frameTime(int64_t n) { return int32_t(n * 1000 / kStepFps); }
 
 ViewerCommand viewerCommandForKey(const KeyPress& key) {
     switch (key.key) {
-        case KeySpace: return ViewerCommand::TogglePause;
-        case KeyLeft: return key.shift ? ViewerCommand::SeekBackFine : ViewerCommand::SeekBack;
-        case KeyRight: return key.shift ? ViewerCommand::SeekForwardFine : ViewerCommand::SeekForward;
-        case KeyPageUp: return ViewerCommand::PreviousShot;
-        case KeyPageDown: return ViewerCommand::NextShot;
-        case KeyHome: return ViewerCommand::Home;
-        case KeyPeriod: return ViewerCommand::StepForward;
-        case KeyComma: return ViewerCommand::StepBack;
-        case KeyL: return ViewerCommand::ToggleLoop;
-        case KeyH: return ViewerCommand::ToggleHud;
+        case KeyCode::Space: return ViewerCommand::TogglePause;
+        case KeyCode::Left: return key.shift ? ViewerCommand::SeekBackFine : ViewerCommand::SeekBack;
+        case KeyCode::Right: return key.shift ? ViewerCommand::SeekForwardFine : ViewerCommand::SeekForward;
+        case KeyCode::PageUp: return ViewerCommand::PreviousShot;
+        case KeyCode::PageDown: return ViewerCommand::NextShot;
+        case KeyCode::Home: return ViewerCommand::Home;
+        case KeyCode::Period: return ViewerCommand::StepForward;
+        case KeyCode::Comma: return ViewerCommand::StepBack;
+        case KeyCode::L: return ViewerCommand::ToggleLoop;
+        case KeyCode::H: return ViewerCommand::ToggleHud;
         default: return ViewerCommand::None;
     }
 }

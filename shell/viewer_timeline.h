@@ -19,7 +19,7 @@ struct Timeline {
     bool hud = false;       // the read-out is drawn
 };
 
-enum class ViewerCommand {
+enum class ViewerCommand : int32_t {
     None,
     TogglePause,     // Space
     SeekBack,        // Left: 5 s back

@@ -32,7 +32,7 @@ static bool videoUp() {
 
 DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int monitorTop,
                                     int monitorWidth, int monitorHeight, bool fullscreen) {
-    windowStepCheck(WindowStepRegisterClass, !videoUp());
+    windowStepCheck(WindowStep::RegisterWindowClass, !videoUp());
 
     WindowPlacement at = windowClientOrigin(width, height, monitorLeft, monitorTop, monitorWidth,
                                             monitorHeight, fullscreen);
@@ -61,36 +61,36 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
         w->window = SDL_CreateWindow(kClassName, at.x, at.y, width, height, flags);
         if (w->window) break;
     }
-    windowStepCheck(WindowStepCreateWindow, w->window == nullptr);
+    windowStepCheck(WindowStep::OpenWindow, w->window == nullptr);
     SDL_SetWindowTitle(w->window, kTitle);
     SDL_RaiseWindow(w->window);
     SDL_DisableScreenSaver();
 
-    windowStepCheck(WindowStepDrawingContext, false);   // no separate drawing context in SDL
-    windowStepCheck(WindowStepChoosePixelFormat, false);  // chosen by SDL_CreateWindow above
-    windowStepCheck(WindowStepSetPixelFormat, false);
+    windowStepCheck(WindowStep::DrawingContext, false);   // no separate drawing context in SDL
+    windowStepCheck(WindowStep::ChoosePixelFormat, false);  // chosen by SDL_CreateWindow above
+    windowStepCheck(WindowStep::SetPixelFormat, false);
 
     w->glContext = SDL_GL_CreateContext(w->window);
-    windowStepCheck(WindowStepCreateContext, w->glContext == nullptr);
-    windowStepCheck(WindowStepMakeCurrent, SDL_GL_MakeCurrent(w->window, w->glContext) != 0);
+    windowStepCheck(WindowStep::CreateContext, w->glContext == nullptr);
+    windowStepCheck(WindowStep::MakeCurrent, SDL_GL_MakeCurrent(w->window, w->glContext) != 0);
     SDL_GL_SetSwapInterval(1);  // no failure path: the driver's default interval otherwise
     return w;
 }
 
 static KeyCode keyCode(SDL_Keycode sym) {
     switch (sym) {
-        case SDLK_ESCAPE: return KeyEscape;
-        case SDLK_SPACE: return KeySpace;
-        case SDLK_LEFT: return KeyLeft;
-        case SDLK_RIGHT: return KeyRight;
-        case SDLK_PAGEUP: return KeyPageUp;
-        case SDLK_PAGEDOWN: return KeyPageDown;
-        case SDLK_HOME: return KeyHome;
-        case SDLK_PERIOD: return KeyPeriod;
-        case SDLK_COMMA: return KeyComma;
-        case SDLK_l: return KeyL;
-        case SDLK_h: return KeyH;
-        default: return KeyOther;
+        case SDLK_ESCAPE: return KeyCode::Escape;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_PERIOD: return KeyCode::Period;
+        case SDLK_COMMA: return KeyCode::Comma;
+        case SDLK_l: return KeyCode::L;
+        case SDLK_h: return KeyCode::H;
+        default: return KeyCode::Other;
     }
 }
 
@@ -146,9 +146,9 @@ void* platformGLProc(const char* name) {
 void platformPostTestInput(DisplayWindow* window, TestInput input) {
     SDL_Event e{};
     Uint32 id = SDL_GetWindowID(window->window);
-    if (input == TestInputQuit) {
+    if (input == TestInput::Quit) {
         e.type = SDL_QUIT;
-    } else if (input == TestInputClose) {
+    } else if (input == TestInput::Close) {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = id;
         e.window.event = SDL_WINDOWEVENT_CLOSE;
@@ -156,8 +156,8 @@ void platformPostTestInput(DisplayWindow* window, TestInput input) {
         e.type = SDL_KEYDOWN;
         e.key.windowID = id;
         e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = input == TestInputEscape ? SDLK_ESCAPE : SDLK_a;
-        e.key.keysym.scancode = input == TestInputEscape ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_A;
+        e.key.keysym.sym = input == TestInput::Escape ? SDLK_ESCAPE : SDLK_a;
+        e.key.keysym.scancode = input == TestInput::Escape ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_A;
     }
     SDL_PushEvent(&e);
 }

@@ -25,18 +25,18 @@ constexpr WPARAM kMonitorPowerCommand = 0xF170;
 
 static KeyCode keyCode(WPARAM vk) {
     switch (vk) {
-        case VK_ESCAPE: return KeyEscape;
-        case VK_SPACE: return KeySpace;
-        case VK_LEFT: return KeyLeft;
-        case VK_RIGHT: return KeyRight;
-        case VK_PRIOR: return KeyPageUp;
-        case VK_NEXT: return KeyPageDown;
-        case VK_HOME: return KeyHome;
-        case VK_OEM_PERIOD: return KeyPeriod;
-        case VK_OEM_COMMA: return KeyComma;
-        case 'L': return KeyL;
-        case 'H': return KeyH;
-        default: return KeyOther;
+        case VK_ESCAPE: return KeyCode::Escape;
+        case VK_SPACE: return KeyCode::Space;
+        case VK_LEFT: return KeyCode::Left;
+        case VK_RIGHT: return KeyCode::Right;
+        case VK_PRIOR: return KeyCode::PageUp;
+        case VK_NEXT: return KeyCode::PageDown;
+        case VK_HOME: return KeyCode::Home;
+        case VK_OEM_PERIOD: return KeyCode::Period;
+        case VK_OEM_COMMA: return KeyCode::Comma;
+        case 'L': return KeyCode::L;
+        case 'H': return KeyCode::H;
+        default: return KeyCode::Other;
     }
 }
 
@@ -73,7 +73,7 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
     wc.lpfnWndProc = windowProc;
     wc.hInstance = w->instance;
     wc.lpszClassName = kClassName;
-    windowStepCheck(WindowStepRegisterClass, RegisterClassA(&wc) == 0);
+    windowStepCheck(WindowStep::RegisterWindowClass, RegisterClassA(&wc) == 0);
 
     DWORD style;
     if (fullscreen) {
@@ -90,13 +90,13 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
     w->window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, kClassName, style, rect.left, rect.top,
                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                                 w->instance, nullptr);
-    windowStepCheck(WindowStepCreateWindow, w->window == nullptr);
+    windowStepCheck(WindowStep::OpenWindow, w->window == nullptr);
     SetWindowTextA(w->window, kTitle);
     SetForegroundWindow(w->window);
     SetFocus(w->window);
 
     w->deviceContext = GetDC(w->window);
-    windowStepCheck(WindowStepDrawingContext, w->deviceContext == nullptr);
+    windowStepCheck(WindowStep::DrawingContext, w->deviceContext == nullptr);
 
     PIXELFORMATDESCRIPTOR pfd{};
     pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);  // 40
@@ -111,11 +111,11 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
     pfd.cDepthBits = 32;
     pfd.iLayerType = PFD_MAIN_PLANE;
     const int format = ChoosePixelFormat(w->deviceContext, &pfd);
-    windowStepCheck(WindowStepChoosePixelFormat, format == 0);
-    windowStepCheck(WindowStepSetPixelFormat, !SetPixelFormat(w->deviceContext, format, &pfd));
+    windowStepCheck(WindowStep::ChoosePixelFormat, format == 0);
+    windowStepCheck(WindowStep::SetPixelFormat, !SetPixelFormat(w->deviceContext, format, &pfd));
 
     w->glContext = wglCreateContext(w->deviceContext);
-    windowStepCheck(WindowStepCreateContext, w->glContext == nullptr);
+    windowStepCheck(WindowStep::CreateContext, w->glContext == nullptr);
 
     // Looked up before the context is current: when the driver offers nothing here, nothing is
     // requested and presentation runs at the driver's default interval.
@@ -124,7 +124,7 @@ DisplayWindow* platformCreateWindow(int width, int height, int monitorLeft, int 
             reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT"))))
         swapInterval(1);
 
-    windowStepCheck(WindowStepMakeCurrent, !wglMakeCurrent(w->deviceContext, w->glContext));
+    windowStepCheck(WindowStep::MakeCurrent, !wglMakeCurrent(w->deviceContext, w->glContext));
     return w;
 }
 
@@ -171,16 +171,16 @@ void* platformGLProc(const char* name) {
 
 void platformPostTestInput(DisplayWindow* window, TestInput input) {
     switch (input) {
-        case TestInputEscape:
+        case TestInput::Escape:
             PostMessageA(window->window, WM_KEYDOWN, VK_ESCAPE, 0);
             break;
-        case TestInputOtherKey:
+        case TestInput::OtherKey:
             PostMessageA(window->window, WM_KEYDOWN, 'A', 0);
             break;
-        case TestInputClose:
+        case TestInput::Close:
             PostMessageA(window->window, WM_CLOSE, 0, 0);
             break;
-        case TestInputQuit:
+        case TestInput::Quit:
             PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
             break;
     }

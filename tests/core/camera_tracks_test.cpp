@@ -71,8 +71,8 @@ TEST_F(CameraTracks, TablesConsumedExactly) {
                 EXPECT_LE(times->items[i - 1], times->items[i]) << "shot " << s;
         }
         EXPECT_EQ(t.fov.loopCount, 1);
-        EXPECT_EQ(t.position.mode, t.position.values.count > 2 ? kTrackCubic : kTrackLinear);
-        EXPECT_EQ(t.rotation.mode, t.rotation.values.count > 2 ? kTrackCubic : kTrackLinear);
+        EXPECT_EQ(t.position.mode, t.position.values.count > 2 ? TrackMode::Cubic : TrackMode::Linear);
+        EXPECT_EQ(t.rotation.mode, t.rotation.values.count > 2 ? TrackMode::Cubic : TrackMode::Linear);
         EXPECT_EQ(t.fov.override, nullptr);
     }
     EXPECT_EQ(keys, 180);

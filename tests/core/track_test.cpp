@@ -31,7 +31,7 @@ TEST(Track, OneKeyHoldsItsValue) {
 
 TEST(Track, TwoKeyLinear) {
     Built<float> b({0, 1000}, {1.0f, 3.0f});
-    EXPECT_EQ(b.track.mode, kTrackLinear);
+    EXPECT_EQ(b.track.mode, TrackMode::Linear);
     EXPECT_EQ(b.track.loopCount, 1);
     struct Case {
         int32_t t;
@@ -42,7 +42,7 @@ TEST(Track, TwoKeyLinear) {
 
 TEST(Track, SmoothedLinear) {
     Built<float> b({0, 1000}, {0.0f, 8.0f});
-    b.track.mode = kTrackSmoothed;
+    b.track.mode = TrackMode::Smoothed;
     EXPECT_FLOAT_EQ(trackEvaluate(b.track, 250), 8.0f * 0.15625f);
     EXPECT_FLOAT_EQ(trackEvaluate(b.track, 500), 4.0f);
 }
@@ -61,7 +61,7 @@ TEST(Track, CubicPullsBackRepeatedEndTime) {
     // Keys at 0, 1000, 1000: at 500 the indices are 0, 0, 1, 1, giving (v0 + v1) / 2. Using key
     // 2 as the outer neighbour would give 0.5625 * 10 - 0.0625 * 100 = -0.625.
     Built<float> b({0, 1000, 1000}, {0.0f, 10.0f, 100.0f});
-    EXPECT_EQ(b.track.mode, kTrackCubic);
+    EXPECT_EQ(b.track.mode, TrackMode::Cubic);
     EXPECT_FLOAT_EQ(trackEvaluate(b.track, 500), 5.0f);
 }
 

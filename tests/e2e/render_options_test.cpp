@@ -16,7 +16,7 @@ ParseResult parse(std::vector<const char*> args, RenderOptions* o, std::string* 
 
 TEST(RenderOptions, DefaultsWithOneFrame) {
     RenderOptions o;
-    ASSERT_EQ(parse({"--at", "0"}, &o), ParseOk);
+    ASSERT_EQ(parse({"--at", "0"}, &o), ParseResult::Ok);
     EXPECT_EQ(o.width, 1280);
     EXPECT_EQ(o.height, 720);
     EXPECT_EQ(o.windowWidth, 1280) << "window defaults to the render size";
@@ -32,7 +32,7 @@ TEST(RenderOptions, EveryFrameOption) {
                      "1000", "--to", "2000", "--fps", "25", "--out", "x/%n.png", "--video",
                      "v.mp4", "--wav", "s.wav"},
                     &o),
-              ParseOk);
+              ParseResult::Ok);
     EXPECT_EQ(o.width, 320);
     EXPECT_EQ(o.height, 180);
     EXPECT_EQ(o.windowWidth, 640);
@@ -49,60 +49,60 @@ TEST(RenderOptions, EveryFrameOption) {
 
 TEST(RenderOptions, PreviewsAndQualityNames) {
     RenderOptions o;
-    ASSERT_EQ(parse({"--mesh", "38", "--quality", "medium"}, &o), ParseOk);
+    ASSERT_EQ(parse({"--mesh", "38", "--quality", "medium"}, &o), ParseResult::Ok);
     EXPECT_EQ(o.mesh, 38);
     EXPECT_EQ(o.quality, 1);
     RenderOptions t;
-    ASSERT_EQ(parse({"--texture", "0", "--out", "tex_%n.png"}, &t), ParseOk);
+    ASSERT_EQ(parse({"--texture", "0", "--out", "tex_%n.png"}, &t), ParseResult::Ok);
     EXPECT_EQ(t.texture, 0);
     RenderOptions w;
-    ASSERT_EQ(parse({"--wav", "song.wav"}, &w), ParseOk);
+    ASSERT_EQ(parse({"--wav", "song.wav"}, &w), ParseResult::Ok);
     EXPECT_EQ(w.wavEnd, -1);  // the whole song
     RenderOptions e;
-    ASSERT_EQ(parse({"--wav", "song.wav", "--wav-end", "2000"}, &e), ParseOk);
+    ASSERT_EQ(parse({"--wav", "song.wav", "--wav-end", "2000"}, &e), ParseResult::Ok);
     EXPECT_EQ(e.wavEnd, 2000);
 }
 
 TEST(RenderOptions, SegmentsAndJoin) {
     RenderOptions s;
-    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--segments", "4", "--video", "v.mkv"}, &s), ParseOk);
+    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--segments", "4", "--video", "v.mkv"}, &s), ParseResult::Ok);
     EXPECT_EQ(s.segments, 4);
     RenderOptions d;
-    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--video", "v.mkv"}, &d), ParseOk);
+    ASSERT_EQ(parse({"--from", "0", "--to", "9999", "--video", "v.mkv"}, &d), ParseResult::Ok);
     EXPECT_EQ(d.segments, 0) << "chosen for the machine";
     RenderOptions alone, piece;
-    ASSERT_EQ(parse({"--from", "20000", "--to", "29999", "--video", "v.mkv"}, &alone), ParseOk);
+    ASSERT_EQ(parse({"--from", "20000", "--to", "29999", "--video", "v.mkv"}, &alone), ParseResult::Ok);
     EXPECT_EQ(sequenceOrigin(alone), 20000) << "a capture's sequence begins at its first frame";
     ASSERT_EQ(parse({"--from", "20000", "--to", "29999", "--sequence-from", "0", "--video", "v.mkv"}, &piece),
-              ParseOk);
+              ParseResult::Ok);
     EXPECT_EQ(sequenceOrigin(piece), 0) << "a piece of a capture from 0";
     RenderOptions j;
-    ASSERT_EQ(parse({"--join", "a.mkv", "b c.mkv", "d.mkv", "--video", "out.mp4"}, &j), ParseOk);
+    ASSERT_EQ(parse({"--join", "a.mkv", "b c.mkv", "d.mkv", "--video", "out.mp4"}, &j), ParseResult::Ok);
     EXPECT_EQ(j.join, (std::vector<std::string>{"a.mkv", "b c.mkv", "d.mkv"}));
     EXPECT_EQ(j.video, "out.mp4");
     RenderOptions k;
-    ASSERT_EQ(parse({"--video", "out.mkv", "--join", "a.mkv"}, &k), ParseOk);
+    ASSERT_EQ(parse({"--video", "out.mkv", "--join", "a.mkv"}, &k), ParseResult::Ok);
     EXPECT_EQ(k.join, (std::vector<std::string>{"a.mkv"}));
 }
 
 TEST(RenderOptions, ContentHashTakesNoValueAndAnOptionalQuality) {
     RenderOptions all;
-    ASSERT_EQ(parse({"--content-hash"}, &all), ParseOk);
+    ASSERT_EQ(parse({"--content-hash"}, &all), ParseResult::Ok);
     EXPECT_TRUE(all.contentHash);
     EXPECT_EQ(all.contentHashQuality, -1) << "every quality unless one is asked for";
     RenderOptions one;
-    ASSERT_EQ(parse({"--content-hash", "--quality", "low"}, &one), ParseOk);
+    ASSERT_EQ(parse({"--content-hash", "--quality", "low"}, &one), ParseResult::Ok);
     EXPECT_EQ(one.contentHashQuality, 0);
     RenderOptions before;
-    ASSERT_EQ(parse({"--quality", "medium", "--content-hash"}, &before), ParseOk);
+    ASSERT_EQ(parse({"--quality", "medium", "--content-hash"}, &before), ParseResult::Ok);
     EXPECT_EQ(before.contentHashQuality, 1);
 }
 
 TEST(RenderOptions, HelpAndVersionWin) {
     RenderOptions o;
-    EXPECT_EQ(parse({"--size", "1x1", "--help"}, &o), ParseHelp);
-    EXPECT_EQ(parse({"--version", "--at", "0"}, &o), ParseVersion);
-    EXPECT_EQ(parse({"--at", "0", "--version"}, &o), ParseVersion);
+    EXPECT_EQ(parse({"--size", "1x1", "--help"}, &o), ParseResult::Help);
+    EXPECT_EQ(parse({"--version", "--at", "0"}, &o), ParseResult::Version);
+    EXPECT_EQ(parse({"--at", "0", "--version"}, &o), ParseResult::Version);
 }
 
 TEST(RenderOptions, UsageHasTheSharedAndTheOwnLines) {
@@ -159,18 +159,18 @@ TEST(RenderOptions, BadCommandLinesAreErrors) {
         std::string error;
         std::string line;
         for (const char* a : args) line += std::string(a) + " ";
-        EXPECT_EQ(parse(args, &o, &error), ParseError) << line;
+        EXPECT_EQ(parse(args, &o, &error), ParseResult::Error) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
 }
 
 TEST(FrameTimes, SequenceIsInclusiveAndDoesNotDrift) {
     RenderOptions o;
-    ASSERT_EQ(parse({"--from", "1000", "--to", "2000", "--fps", "3"}, &o), ParseOk);
+    ASSERT_EQ(parse({"--from", "1000", "--to", "2000", "--fps", "3"}, &o), ParseResult::Ok);
     EXPECT_EQ(frameTimes(o), (std::vector<int32_t>{1000, 1333, 1666, 2000}));
 
     RenderOptions sixty;
-    ASSERT_EQ(parse({"--from", "0", "--to", "60000"}, &sixty), ParseOk);
+    ASSERT_EQ(parse({"--from", "0", "--to", "60000"}, &sixty), ParseResult::Ok);
     const std::vector<int32_t> t = frameTimes(sixty);
     ASSERT_EQ(t.size(), 3601u);
     EXPECT_EQ(t[1], 16);
@@ -178,13 +178,13 @@ TEST(FrameTimes, SequenceIsInclusiveAndDoesNotDrift) {
     EXPECT_EQ(t.back(), 60000);
 
     RenderOptions single;
-    ASSERT_EQ(parse({"--from", "5", "--to", "5"}, &single), ParseOk);
+    ASSERT_EQ(parse({"--from", "5", "--to", "5"}, &single), ParseResult::Ok);
     EXPECT_EQ(frameTimes(single), (std::vector<int32_t>{5}));
 }
 
 TEST(FrameTimes, AtListKeepsItsOrder) {
     RenderOptions o;
-    ASSERT_EQ(parse({"--at", "900,0,235000"}, &o), ParseOk);
+    ASSERT_EQ(parse({"--at", "900,0,235000"}, &o), ParseResult::Ok);
     EXPECT_EQ(frameTimes(o), (std::vector<int32_t>{900, 0, 235000}));
 }
 
@@ -242,7 +242,7 @@ TEST(Pattern, SeveralFramesNeedAFieldThatTellsThemApart) {
         RenderOptions o;
         std::string error, line;
         for (const char* a : c.args) line += std::string(a) + " ";
-        EXPECT_EQ(parse(c.args, &o, &error), c.ok ? ParseOk : ParseError) << line << error;
+        EXPECT_EQ(parse(c.args, &o, &error), c.ok ? ParseResult::Ok : ParseResult::Error) << line << error;
         if (!c.ok) {
             EXPECT_NE(error.find("--out"), std::string::npos) << error;
         }
@@ -251,13 +251,13 @@ TEST(Pattern, SeveralFramesNeedAFieldThatTellsThemApart) {
 
 TEST(Pattern, PreviewsAreNamedAfterWhatTheyShow) {
     RenderOptions mesh;
-    ASSERT_EQ(parse({"--mesh", "7"}, &mesh), ParseOk);
+    ASSERT_EQ(parse({"--mesh", "7"}, &mesh), ParseResult::Ok);
     EXPECT_EQ(expandPattern(mesh.out, 7, 7), "mesh_7.png");
     RenderOptions texture;
-    ASSERT_EQ(parse({"--texture", "12"}, &texture), ParseOk);
+    ASSERT_EQ(parse({"--texture", "12"}, &texture), ParseResult::Ok);
     EXPECT_EQ(textureOutputPath(texture.out, 2, 3), "texture_12_2.png");
     RenderOptions named;
-    ASSERT_EQ(parse({"--mesh", "7", "--out", "m.obj"}, &named), ParseOk);
+    ASSERT_EQ(parse({"--mesh", "7", "--out", "m.obj"}, &named), ParseResult::Ok);
     EXPECT_EQ(named.out, "m.obj");
 }
 

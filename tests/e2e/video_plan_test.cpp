@@ -16,7 +16,7 @@ RenderOptions parsed(std::vector<const char*> args) {
     RenderOptions o;
     std::string error;
     args.insert(args.begin(), "noctil-render");
-    EXPECT_EQ(parseRenderOptions(int(args.size()), args.data(), &o, &error), ParseOk) << error;
+    EXPECT_EQ(parseRenderOptions(int(args.size()), args.data(), &o, &error), ParseResult::Ok) << error;
     return o;
 }
 

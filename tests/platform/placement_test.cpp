@@ -36,8 +36,8 @@ TEST(ShowCommand, DefaultsToShowDefaultWithoutFlag) {
 }
 
 TEST(WindowStepMessages, OnePerStep) {
-    EXPECT_STREQ(windowStepMessage(WindowStepRegisterClass), "Could not register window class.");
-    EXPECT_STREQ(windowStepMessage(WindowStepMakeCurrent), "Could not use rendering context.");
-    EXPECT_EQ(windowStepMessage(WindowStepNone), nullptr);
-    EXPECT_EQ(windowStepMessage(WindowStepCount), nullptr);
+    EXPECT_STREQ(windowStepMessage(WindowStep::RegisterWindowClass), "Could not register window class.");
+    EXPECT_STREQ(windowStepMessage(WindowStep::MakeCurrent), "Could not use rendering context.");
+    EXPECT_EQ(windowStepMessage(WindowStep::None), nullptr);
+    EXPECT_EQ(windowStepMessage(WindowStep::Count), nullptr);
 }

@@ -77,19 +77,19 @@ TEST_F(WindowTest, LaterEntryPointsResolve) {
 
 TEST_F(WindowTest, PumpReportsQuitOnlyForEscapeAndClose) {
     EXPECT_TRUE(platformPumpMessages(window));
-    platformPostTestInput(window, TestInputOtherKey);
+    platformPostTestInput(window, TestInput::OtherKey);
     EXPECT_TRUE(platformPumpMessages(window)) << "a key other than Escape does nothing";
-    platformPostTestInput(window, TestInputEscape);
+    platformPostTestInput(window, TestInput::Escape);
     EXPECT_FALSE(platformPumpMessages(window));
-    platformPostTestInput(window, TestInputClose);
+    platformPostTestInput(window, TestInput::Close);
     EXPECT_FALSE(platformPumpMessages(window));
 }
 
 TEST_F(WindowTest, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
     // The Escape behind the quit must survive the first pump: the second pump handles it (and
     // so sees a quit again); only the third finds the queue empty.
-    platformPostTestInput(window, TestInputQuit);
-    platformPostTestInput(window, TestInputEscape);
+    platformPostTestInput(window, TestInput::Quit);
+    platformPostTestInput(window, TestInput::Escape);
     EXPECT_FALSE(platformPumpMessages(window));
     EXPECT_FALSE(platformPumpMessages(window));
     EXPECT_TRUE(platformPumpMessages(window));
@@ -98,27 +98,27 @@ TEST_F(WindowTest, QuitStopsThePumpAndLeavesLaterMessagesQueued) {
 TEST_F(WindowTest, PumpKeepsKeyPressesInOrderAndOnlyTheLast32) {
     KeyPress key;
     while (platformNextKeyPress(window, &key)) {}  // whatever an earlier test left
-    platformPostTestInput(window, TestInputOtherKey);
-    platformPostTestInput(window, TestInputEscape);
+    platformPostTestInput(window, TestInput::OtherKey);
+    platformPostTestInput(window, TestInput::Escape);
     platformPumpMessages(window);
     ASSERT_TRUE(platformNextKeyPress(window, &key));
-    EXPECT_EQ(key.key, KeyOther);
+    EXPECT_EQ(key.key, KeyCode::Other);
     ASSERT_TRUE(platformNextKeyPress(window, &key));
-    EXPECT_EQ(key.key, KeyEscape) << "Escape is a key press as well as a quit";
+    EXPECT_EQ(key.key, KeyCode::Escape) << "Escape is a key press as well as a quit";
     EXPECT_FALSE(platformNextKeyPress(window, &key));
 
     for (int i = 0; i < 40; ++i) {
-        platformPostTestInput(window, i < 39 ? TestInputOtherKey : TestInputEscape);
+        platformPostTestInput(window, i < 39 ? TestInput::OtherKey : TestInput::Escape);
         platformPumpMessages(window);
     }
     int count = 0;
-    KeyCode last = KeyOther;
+    KeyCode last = KeyCode::Other;
     while (platformNextKeyPress(window, &key)) {
         ++count;
         last = key.key;
     }
     EXPECT_EQ(count, 32);
-    EXPECT_EQ(last, KeyEscape) << "the newest press is kept, the oldest dropped";
+    EXPECT_EQ(last, KeyCode::Escape) << "the newest press is kept, the oldest dropped";
 }
 
 struct FactsCase {
@@ -168,7 +168,7 @@ void recordingBox(const char* caption, const char* text) {
 class FatalPath : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatalPath, EachCreateStepEndsWithItsMessageAndCode1) {
-    const int step = GetParam();
+    const WindowStep step = static_cast<WindowStep>(GetParam());
     const std::string expected = std::string("\\[box:Fatal error\\|") + windowStepMessage(step);
     EXPECT_EXIT(
         {
@@ -182,10 +182,10 @@ TEST_P(FatalPath, EachCreateStepEndsWithItsMessageAndCode1) {
 }
 
 // Each step named by its message: "Could_not_set_pixel_format".
-INSTANTIATE_TEST_SUITE_P(AllSteps, FatalPath, ::testing::Range(0, int(WindowStepCount)),
+INSTANTIATE_TEST_SUITE_P(AllSteps, FatalPath, ::testing::Range(0, kWindowStepCount),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string name;
-                             for (const char* c = windowStepMessage(info.param); *c; ++c)
+                             for (const char* c = windowStepMessage(static_cast<WindowStep>(info.param)); *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                                  else if (*c == ' ') name += '_';
                              return name;

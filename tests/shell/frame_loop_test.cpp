@@ -40,7 +40,7 @@ TEST(FrameLoop, RendersUpTo235000AndEndsAt235001) {
     Script s;
     s.times = {1000, 1016, 1000 + 234999, 1000 + 235000, 1000 + 235001, 1000 + 300000};
     ShowClock clock{};
-    EXPECT_EQ(run(&s, 1000, &clock), LoopEndTimeUp);
+    EXPECT_EQ(run(&s, 1000, &clock), LoopEnd::TimeUp);
     EXPECT_EQ(s.rendered, (std::vector<int32_t>{0, 16, 234999, 235000}));
     EXPECT_EQ(s.swaps, 4);
     EXPECT_EQ(getShowClock(&clock), 235001) << "the clock holds the time that ended the loop";
@@ -51,7 +51,7 @@ TEST(FrameLoop, QuitEndsBeforeTheClockIsRead) {
     s.times = {5, 6, 7};
     s.pumps = 2;
     ShowClock clock{};
-    EXPECT_EQ(run(&s, 0, &clock), LoopEndQuit);
+    EXPECT_EQ(run(&s, 0, &clock), LoopEnd::Quit);
     EXPECT_EQ(s.rendered, (std::vector<int32_t>{5, 6}));
     EXPECT_EQ(s.nextTime, 2u);
     EXPECT_EQ(s.swaps, 2);
@@ -61,7 +61,7 @@ TEST(FrameLoop, ImmediateQuitRendersNothing) {
     Script s;
     s.pumps = 0;
     ShowClock clock{};
-    EXPECT_EQ(run(&s, 0, &clock), LoopEndQuit);
+    EXPECT_EQ(run(&s, 0, &clock), LoopEnd::Quit);
     EXPECT_TRUE(s.rendered.empty());
     EXPECT_EQ(s.swaps, 0);
 }
@@ -71,7 +71,7 @@ TEST(FrameLoop, ShowTimeIsAWrapAroundDifference) {
     const uint32_t start = 0xFFFFFF00u;
     s.times = {start + 0x80u, start + 0x100u /* wraps to 0 */, start + 0x200u, start + 235001u};
     ShowClock clock{};
-    EXPECT_EQ(run(&s, start, &clock), LoopEndTimeUp);
+    EXPECT_EQ(run(&s, start, &clock), LoopEnd::TimeUp);
     EXPECT_EQ(s.rendered, (std::vector<int32_t>{0x80, 0x100, 0x200}));
 }
 

@@ -17,7 +17,7 @@ ParseResult parse(std::vector<const char*> args, ViewerOptions* o, std::string* 
 
 TEST(ViewerOptions, DefaultsAndEveryOption) {
     ViewerOptions d;
-    ASSERT_EQ(parse({"--hud"}, &d), ParseOk);
+    ASSERT_EQ(parse({"--hud"}, &d), ParseResult::Ok);
     EXPECT_EQ(d.start, 0);
     EXPECT_EQ(d.width, 1280);
     EXPECT_EQ(d.height, 720);
@@ -31,7 +31,7 @@ TEST(ViewerOptions, DefaultsAndEveryOption) {
     ASSERT_EQ(parse({"--start", "200000", "--size", "640x360", "--quality", "low", "--loop-shot",
                      "--fullscreen"},
                     &o),
-              ParseOk);
+              ParseResult::Ok);
     EXPECT_EQ(o.start, 200000);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 360);
@@ -42,15 +42,15 @@ TEST(ViewerOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(o.hud);
 
     ViewerOptions w;
-    ASSERT_EQ(parse({"--size", "320x180", "--window", "640x360"}, &w), ParseOk);
+    ASSERT_EQ(parse({"--size", "320x180", "--window", "640x360"}, &w), ParseResult::Ok);
     EXPECT_EQ(w.windowWidth, 640);
     EXPECT_EQ(w.windowHeight, 360);
 }
 
 TEST(ViewerOptions, HelpVersionAndErrors) {
     ViewerOptions o;
-    EXPECT_EQ(parse({"--start", "5", "--help"}, &o), ParseHelp);
-    EXPECT_EQ(parse({"--version"}, &o), ParseVersion);
+    EXPECT_EQ(parse({"--start", "5", "--help"}, &o), ParseResult::Help);
+    EXPECT_EQ(parse({"--version"}, &o), ParseResult::Version);
     const std::vector<std::vector<const char*>> bad = {
         {"--start"},                 {"--start", "-1"},        {"--start", "235001"},
         {"--start", "1s"},           {"--size", "640"},        {"--size", "0x360"},
@@ -61,7 +61,7 @@ TEST(ViewerOptions, HelpVersionAndErrors) {
         ViewerOptions v;
         std::string error, line;
         for (const char* a : args) line += std::string(a) + " ";
-        EXPECT_EQ(parse(args, &v, &error), ParseError) << line;
+        EXPECT_EQ(parse(args, &v, &error), ParseResult::Error) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
 }
@@ -99,7 +99,7 @@ TEST(ViewerOptions, LaunchSettings) {
     };
     for (const SettingsCase& c : cases) {
         ViewerOptions o;
-        ASSERT_EQ(parse(c.args, &o), ParseOk) << c.what;
+        ASSERT_EQ(parse(c.args, &o), ParseResult::Ok) << c.what;
         LaunchSettings s{};
         viewerLaunchSettings(o, monitor, &s);
         EXPECT_EQ(s.accepted, 1) << c.what;
@@ -120,7 +120,7 @@ TEST(ViewerOptions, LaunchSettings) {
 
 TEST(ViewerOptions, QualityReachesTheSettings) {
     ViewerOptions o;
-    ASSERT_EQ(parse({"--quality", "medium"}, &o), ParseOk);
+    ASSERT_EQ(parse({"--quality", "medium"}, &o), ParseResult::Ok);
     LaunchSettings s{};
     viewerLaunchSettings(o, MonitorInfo{0, 0, 1920, 1080, 96}, &s);
     EXPECT_EQ(s.quality, 1);

@@ -164,13 +164,13 @@ TEST(ViewerTimeline, KeyMapping) {
         ViewerCommand command;
     };
     const std::vector<KeyCase> cases = {
-        {{KeySpace, false}, C::TogglePause},    {{KeyLeft, false}, C::SeekBack},
-        {{KeyRight, false}, C::SeekForward},    {{KeyLeft, true}, C::SeekBackFine},
-        {{KeyRight, true}, C::SeekForwardFine}, {{KeyPageUp, false}, C::PreviousShot},
-        {{KeyPageDown, false}, C::NextShot},    {{KeyHome, false}, C::Home},
-        {{KeyPeriod, false}, C::StepForward},   {{KeyComma, false}, C::StepBack},
-        {{KeyL, false}, C::ToggleLoop},         {{KeyH, true}, C::ToggleHud},
-        {{KeyEscape, false}, C::None},          {{KeyOther, false}, C::None},
+        {{KeyCode::Space, false}, C::TogglePause},    {{KeyCode::Left, false}, C::SeekBack},
+        {{KeyCode::Right, false}, C::SeekForward},    {{KeyCode::Left, true}, C::SeekBackFine},
+        {{KeyCode::Right, true}, C::SeekForwardFine}, {{KeyCode::PageUp, false}, C::PreviousShot},
+        {{KeyCode::PageDown, false}, C::NextShot},    {{KeyCode::Home, false}, C::Home},
+        {{KeyCode::Period, false}, C::StepForward},   {{KeyCode::Comma, false}, C::StepBack},
+        {{KeyCode::L, false}, C::ToggleLoop},         {{KeyCode::H, true}, C::ToggleHud},
+        {{KeyCode::Escape, false}, C::None},          {{KeyCode::Other, false}, C::None},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(int(viewerCommandForKey(c.key)), int(c.command)) << int(c.key.key);

@@ -31,15 +31,15 @@ int main(int argc, char** argv) {
     RenderOptions options;
     std::string error;
     switch (parseRenderOptions(argc, argv, &options, &error)) {
-        case ParseHelp:
+        case ParseResult::Help:
             std::fputs(renderUsage().c_str(), stdout);
             return 0;
-        case ParseVersion:
+        case ParseResult::Version:
             printVersion("noctil-render");
             return 0;
-        case ParseError:
+        case ParseResult::Error:
             return reportBadCommandLine("noctil-render", error, renderUsage());
-        case ParseOk:
+        case ParseResult::Ok:
             break;
     }
 

@@ -55,14 +55,14 @@ bool parseTimes(const char* text, std::vector<int32_t>* out) {
 ParseResult finishOutputNames(RenderOptions* o, bool haveOut, std::string* error) {
     if (!haveOut && o->mesh >= 0) o->out = "mesh_%d.png";
     if (!haveOut && o->texture >= 0) o->out = "texture_" + std::to_string(o->texture) + ".png";
-    if (!checkOutputPattern(o->out, error)) return ParseError;
+    if (!checkOutputPattern(o->out, error)) return ParseResult::Error;
     const bool pngFrames = o->video.empty() && (!o->at.empty() || o->haveRange);
     if (pngFrames && !patternHasField(o->out, 'd') && !patternHasField(o->out, 'n') &&
         frameTimes(*o).size() > 1) {
         *error = "--out " + o->out + ": several frames need %d (show time) or %n (index) in the name";
-        return ParseError;
+        return ParseResult::Error;
     }
-    return ParseOk;
+    return ParseResult::Ok;
 }
 
 }  // namespace
@@ -86,15 +86,15 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
         if (opt == "--quality") haveQuality = true;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         switch (parseCommonOption(opt, value, o, error)) {
-            case OptionMatch::Help: return ParseHelp;
-            case OptionMatch::Version: return ParseVersion;
-            case OptionMatch::Error: return ParseError;
+            case OptionMatch::Help: return ParseResult::Help;
+            case OptionMatch::Version: return ParseResult::Version;
+            case OptionMatch::Error: return ParseResult::Error;
             case OptionMatch::TookValue: ++i; continue;
             case OptionMatch::NotCommon: break;
         }
         auto bad = [&](const char* what) {
             *error = badValueMessage(opt, value, what);
-            return ParseError;
+            return ParseResult::Error;
         };
         long v;
         if (opt == "--join") {  // a list of files up to the next option
@@ -146,7 +146,7 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
             o->texture = int(v);
         } else {
             *error = opt + ": unknown option";
-            return ParseError;
+            return ParseResult::Error;
         }
         ++i;  // every other option of the tool's own takes a value
     }
@@ -154,74 +154,74 @@ ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions*
     finishCommonOptions(o);
     if (haveFrom != haveTo) {
         *error = "--from and --to go together";
-        return ParseError;
+        return ParseResult::Error;
     }
     o->haveRange = haveFrom;
     if (o->haveRange && o->from > o->to) {
         *error = "--from must not be after --to";
-        return ParseError;
+        return ParseResult::Error;
     }
     const bool frames = !o->at.empty() || o->haveRange;
     if (!o->at.empty() && o->haveRange) {
         *error = "give either --at or --from/--to";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (haveFps && !o->haveRange) {
         *error = "--fps needs --from/--to";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (!o->join.empty()) {
         if (o->video.empty() || frames || !o->wav.empty() || o->segments > 0 || !o->codec.empty() ||
             o->mesh >= 0 || o->texture >= 0 || o->contentHash || o->sequenceFrom >= 0) {
             *error = "--join takes only --video OUT (size, codec and times come from the segments)";
-            return ParseError;
+            return ParseResult::Error;
         }
-        return ParseOk;
+        return ParseResult::Ok;
     }
     if (o->sequenceFrom >= 0 && !o->haveRange) {
         *error = "--sequence-from needs --from/--to";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (o->sequenceFrom > o->from) {
         *error = "--sequence-from must not be after --from";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (!o->video.empty() && !o->haveRange) {
         *error = "--video needs --from/--to";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (o->segments > 0 && o->video.empty()) {
         *error = "--segments needs --video";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (!o->codec.empty() && o->video.empty()) {
         *error = "--codec needs --video";
-        return ParseError;
+        return ParseResult::Error;
     }
     const bool preview = o->mesh >= 0 || o->texture >= 0;
     if (o->mesh >= 0 && o->texture >= 0) {
         *error = "give either --mesh or --texture";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (preview && (frames || !o->video.empty() || !o->wav.empty())) {
         *error = "--mesh and --texture are previews on their own: no frames, --video or --wav";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (o->contentHash) {
         if (preview || frames || !o->video.empty() || !o->wav.empty()) {
             *error = "--content-hash runs on its own: no frames, --video, --wav or previews";
-            return ParseError;
+            return ParseResult::Error;
         }
         if (haveQuality) o->contentHashQuality = o->quality;
-        return ParseOk;
+        return ParseResult::Ok;
     }
     if (o->wavEnd >= 0 && o->wav.empty()) {
         *error = "--wav-end needs --wav";
-        return ParseError;
+        return ParseResult::Error;
     }
     if (!preview && !frames && o->wav.empty()) {
         *error = "nothing to render: give --at, --from/--to, --wav, --mesh or --texture";
-        return ParseError;
+        return ParseResult::Error;
     }
     return finishOutputNames(o, haveOut, error);
 }

@@ -5,7 +5,7 @@
 #include "shell/command_line.h"
 #include "tools/render/modes.h"
 
-// Fills options from argv[1..]; on ParseError *error says what is wrong.
+// Fills options from argv[1..]; on ParseResult::Error *error says what is wrong.
 ParseResult parseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
                                std::string* error);
 

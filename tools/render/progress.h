@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-enum class ProgressUnit {
+enum class ProgressUnit : int32_t {
     Steps,        // "content 45/91 (49%), 6.3 steps/s, 0:07 left"
     Frames,       // "frame 12/240 (5%), 1.2 fps, 3:10 left"
     SongFrames,   // "soundtrack 45.0/235.0 s (19%), 4.1x real time, 0:46 left" (44100 a second)

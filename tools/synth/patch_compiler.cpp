@@ -15,8 +15,8 @@ namespace {
 
 // ---- the kinds the language knows ---------------------------------------------------------------
 
-enum class ParamType { Int, Enum, Flag, NoteLength, KeyRange, Pattern };
-enum class VoiceUse { Any, VoiceOnly, VoiceIfKeytrack };
+enum class ParamType : int32_t { Int, Enum, Flag, NoteLength, KeyRange, Pattern };
+enum class VoiceUse : int32_t { Any, VoiceOnly, VoiceIfKeytrack };
 
 struct EnumName {
     const char* name;

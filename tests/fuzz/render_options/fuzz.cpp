@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderOptions o;
     std::string error;
     const ParseResult r = parseRenderOptions(int(args.size()), argv.data(), &o, &error);
-    if (r == ParseError && error.empty()) std::abort();
-    if (r != ParseOk) return 0;
+    if (r == ParseResult::Error && error.empty()) std::abort();
+    if (r != ParseResult::Ok) return 0;
     if (o.width < 1 || o.height < 1 || o.windowWidth < 1 || o.windowHeight < 1) std::abort();
     if (o.quality < 0 || o.quality > 2) std::abort();
     const std::vector<int32_t> times = frameTimes(o);
