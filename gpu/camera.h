@@ -25,12 +25,19 @@ inline Vec3 cameraPosition(const CameraMatrices& camera) {
 
 constexpr int kLightCount = 5;
 
+// The light's cookie, the pattern it casts within its cone (the shaders' "_F[i]").
+enum class LightKind : int32_t {
+    Spot,     // a disc with a soft edge
+    Lamp,     // a bright disc, brightest at its rim, in a dim halo
+    Caustic,  // the moving caustic pattern of light through water
+};
+
 // One light slot. Looks along its local -z like a camera.
 struct Light {
     RigidTransform placement;
     Vec3 colour;      // after normalisation; (0, 0, 0) means the slot is off
     float coneAngle;  // full cone angle, radians; >= pi casts no shadow
-    int32_t kind;     // cookie kind 0, 1 or 2
+    LightKind kind;
 };
 static_assert(sizeof(Light) == 48);
 

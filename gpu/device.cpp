@@ -16,9 +16,9 @@ GpuDevice* resetDeviceCache(GpuDevice* device) {
     device->renderState = {0, GL_LEQUAL, false, false};
     device->blend = kBlendOff;
     device->polygonMode = GL_FILL;
-    device->currentVertexBuffer = -1;
+    device->currentVertexBuffer = kNoVertexBuffer;
     for (TextureHandle& t : device->boundTextures) t = kNoTexture;
-    device->currentProgram = -1;
+    device->currentProgram = kNoProgram;
     device->currentFramebuffer = kWindowFramebuffer;
     for (bool& e : device->attributeEnabled) e = false;
     GlStateCache& c = device->glState;

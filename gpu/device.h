@@ -1,34 +1,37 @@
 // The GPU device: the only owner of GL objects (fixed tables addressed by index) and the cache of
 // GL state that lets the draw skip unchanged state. Also the entry records of its tables.
-// Handles: the device hands out each kind of object as a handle of that kind, an index into the
-// kind's table wrapped in a struct of its own, so that a texture passed where another kind is
-// expected does not compile. A handle is made explicitly (TextureHandle{i}, never from a bare
-// number or a brace list); its table index is `.index`; handles of a kind compare with ==; a
-// value-initialised handle holds index 0. Index -1 is the named value kNoTexture (none) or
-// kWindowFramebuffer (the window's own framebuffer, GL name 0).
+// Handles: the device hands out each kind of object as a handle of that kind (TextureHandle,
+// FramebufferHandle, VertexBufferHandle, ProgramHandle), the index into the kind's table in a
+// type of its own, so that a texture passed where a framebuffer is expected does not compile.
+// A handle is made only explicitly (TextureHandle{i}, never from a bare number or a brace
+// list); `.index` is its table index; handles of one kind compare with ==; a value-initialised
+// handle holds index 0. Index -1 has a name per kind: kNoTexture, kWindowFramebuffer (the
+// window's own, GL name 0), kNoVertexBuffer (nothing to draw) and kNoProgram.
 #pragma once
 #include <cstdint>
 
 #include "core/array.h"
 #include "gpu/gl.h"
 
-// An entry of the device's texture table.
-struct TextureHandle {
+template <typename Kind>
+struct Handle {
     int32_t index;
-    TextureHandle() = default;
-    constexpr explicit TextureHandle(int32_t i) : index(i) {}
-    constexpr bool operator==(const TextureHandle&) const = default;
+    Handle() = default;
+    constexpr explicit Handle(int32_t i) : index(i) {}
+    constexpr bool operator==(const Handle&) const = default;
 };
-constexpr TextureHandle kNoTexture{-1};
 
-// An entry of the device's framebuffer table.
-struct FramebufferHandle {
-    int32_t index;
-    FramebufferHandle() = default;
-    constexpr explicit FramebufferHandle(int32_t i) : index(i) {}
-    constexpr bool operator==(const FramebufferHandle&) const = default;
-};
+using TextureHandle = Handle<struct TextureKind>;
+using FramebufferHandle = Handle<struct FramebufferKind>;
+using VertexBufferHandle = Handle<struct VertexBufferKind>;
+using ProgramHandle = Handle<struct ProgramKind>;
+
+constexpr TextureHandle kNoTexture{-1};
 constexpr FramebufferHandle kWindowFramebuffer{-1};
+constexpr VertexBufferHandle kNoVertexBuffer{-1};
+constexpr ProgramHandle kNoProgram{-1};
+// The device's current program once that program was rebuilt: equal to no material's.
+constexpr ProgramHandle kStaleProgram{-2};
 
 constexpr int kGpuTableCapacity = 256;
 constexpr int kGpuTextureUnits = 16;
@@ -153,9 +156,9 @@ struct GpuDevice {
     RenderState renderState;
     BlendState blend;
     GLenum polygonMode;
-    int32_t currentVertexBuffer;
+    VertexBufferHandle currentVertexBuffer;
     TextureHandle boundTextures[kGpuTextureUnits];
-    int32_t currentProgram;
+    ProgramHandle currentProgram;  // kStaleProgram after it was rebuilt
     FramebufferHandle currentFramebuffer;
     bool attributeEnabled[kGpuVertexAttributes];
     GlStateCache glState;

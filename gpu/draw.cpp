@@ -4,7 +4,7 @@
 
 // ---- material -------------------------------------------------------------------------------
 
-Material::Material() : blend(kBlendOff), polygonMode(GL_FILL), program(-1) {
+Material::Material() : blend(kBlendOff), polygonMode(GL_FILL), program(kNoProgram) {
     arrayCreate(uniforms, kUniformListCapacity);
 }
 
@@ -26,12 +26,12 @@ Material::~Material() { arrayRelease(uniforms); }
 static const GLenum kAttributeTypes[4] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_INT, GL_FLOAT};
 static const int32_t kAttributeSizes[4] = {1, 1, 4, 4};
 
-int32_t createVertexBuffer(GpuDevice* device) {
+VertexBufferHandle createVertexBuffer(GpuDevice* device) {
     VertexBuffer entry = {};
     gl.glGenBuffers(1, &entry.vertexBuffer);
     gl.glGenBuffers(1, &entry.indexBuffer);
     arrayAppend(device->vertexBuffers, entry);
-    return device->vertexBuffers.count - 1;
+    return VertexBufferHandle{device->vertexBuffers.count - 1};
 }
 
 // Uploads into `name` on `target`, then restores the buffer that was bound there.
@@ -44,10 +44,11 @@ static void uploadStatic(GLenum target, GLenum bindingQuery, GLuint name, const 
     gl.glBindBuffer(target, static_cast<GLuint>(previous));
 }
 
-int32_t uploadVertexBuffer(GpuDevice* device, int32_t index, const VertexAttribute* layout,
-                           int32_t attributeCount, int32_t stride, const void* vertices,
-                           int32_t vertexBytes, const void* indices, int32_t indexBytes) {
-    VertexBuffer* entry = &device->vertexBuffers.items[index];
+VertexBufferHandle uploadVertexBuffer(GpuDevice* device, VertexBufferHandle buffer,
+                                      const VertexAttribute* layout, int32_t attributeCount,
+                                      int32_t stride, const void* vertices, int32_t vertexBytes,
+                                      const void* indices, int32_t indexBytes) {
+    VertexBuffer* entry = &device->vertexBuffers.items[buffer.index];
     entry->layout = layout;
     entry->attributeCount = attributeCount;
     entry->stride = stride;
@@ -61,7 +62,7 @@ int32_t uploadVertexBuffer(GpuDevice* device, int32_t index, const VertexAttribu
                      entry->indexBuffer, indices, indexBytes);
         entry->indexed = true;
     }
-    return index;
+    return buffer;
 }
 
 const VertexAttribute kQuadLayout[2] = {{"D_", 2, 3}, {"F_", 2, 3}};
@@ -75,17 +76,17 @@ GpuMesh buildFullScreenQuad(GpuDevice* device) {
         1, 0, 1, 1,  //
         0, 0, 0, 1,  //
     };
-    int32_t index = createVertexBuffer(device);
-    uploadVertexBuffer(device, index, kQuadLayout, 2, 16, vertices, sizeof vertices, nullptr, 0);
-    return {index, 6, 0};
+    const VertexBufferHandle buffer = createVertexBuffer(device);
+    uploadVertexBuffer(device, buffer, kQuadLayout, 2, 16, vertices, sizeof vertices, nullptr, 0);
+    return {buffer, 6, 0};
 }
 
 // ---- draw -----------------------------------------------------------------------------------
 
-static void setUpVertexInput(GpuDevice* device, int32_t index) {
+static void setUpVertexInput(GpuDevice* device, VertexBufferHandle buffer) {
     int32_t firstUnused = 0;
-    if (index >= 0) {
-        const VertexBuffer& vb = device->vertexBuffers.items[index];
+    if (buffer.index >= 0) {
+        const VertexBuffer& vb = device->vertexBuffers.items[buffer.index];
         bindArrayBuffer(device, vb.vertexBuffer);
         bindElementBuffer(device, vb.indexed ? vb.indexBuffer : 0);
         uintptr_t offset = 0;
@@ -109,7 +110,7 @@ static void setUpVertexInput(GpuDevice* device, int32_t index) {
         gl.glDisableVertexAttribArray(static_cast<GLuint>(i));
         device->attributeEnabled[i] = false;
     }
-    device->currentVertexBuffer = index;
+    device->currentVertexBuffer = buffer;
 }
 
 // Field by field: only what differs from what GL holds is sent.
@@ -143,7 +144,8 @@ void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& t
     if (mesh.vertexBuffer != device->currentVertexBuffer) setUpVertexInput(device, mesh.vertexBuffer);
 
     if (material.program != device->currentProgram) {
-        GLuint name = material.program < 0 ? 0 : device->programs.items[material.program].program;
+        GLuint name =
+            material.program.index < 0 ? 0 : device->programs.items[material.program.index].program;
         gl.glUseProgram(name);
         device->currentProgram = material.program;
     }
@@ -176,8 +178,8 @@ void drawMesh(GpuDevice* device, const Material& material, const RenderTarget& t
         device->blend = material.blend;
     }
 
-    if (mesh.vertexBuffer < 0) return;
-    const VertexBuffer& vb = device->vertexBuffers.items[mesh.vertexBuffer];
+    if (mesh.vertexBuffer.index < 0) return;
+    const VertexBuffer& vb = device->vertexBuffers.items[mesh.vertexBuffer.index];
     // With pixels discarded only the programs and states matter: one triangle of one instance
     // makes the driver prepare the same as the whole mesh, without shading every vertex.
     const bool discarding = pixelsDiscarded(device);

@@ -18,7 +18,7 @@ constexpr RenderState kStateOpaqueTwoSided = {0, GL_LESS, true, false};
 struct Material {
     BlendState blend;
     GLenum polygonMode;
-    int32_t program;  // device program index, -1 = none
+    ProgramHandle program;  // kNoProgram = none
     UniformList uniforms;
 
     Material();
@@ -28,18 +28,19 @@ struct Material {
 };
 
 struct GpuMesh {
-    int32_t vertexBuffer;   // -1 = nothing to draw
-    int32_t elementCount;   // indices when indexed, else vertices
-    int32_t instanceCount;  // 0 or 1 = not instanced
+    VertexBufferHandle vertexBuffer;  // kNoVertexBuffer = nothing to draw
+    int32_t elementCount;             // indices when indexed, else vertices
+    int32_t instanceCount;            // 0 or 1 = not instanced
 };
 
 // Appends an entry with fresh vertex and index buffer names.
-int32_t createVertexBuffer(GpuDevice* device);
+VertexBufferHandle createVertexBuffer(GpuDevice* device);
 // Static-draw upload; the array buffer bound before stays bound. Indexed only when both index
 // data and a byte count are given.
-int32_t uploadVertexBuffer(GpuDevice* device, int32_t index, const VertexAttribute* layout,
-                           int32_t attributeCount, int32_t stride, const void* vertices,
-                           int32_t vertexBytes, const void* indices, int32_t indexBytes);
+VertexBufferHandle uploadVertexBuffer(GpuDevice* device, VertexBufferHandle buffer,
+                                      const VertexAttribute* layout, int32_t attributeCount,
+                                      int32_t stride, const void* vertices, int32_t vertexBytes,
+                                      const void* indices, int32_t indexBytes);
 
 // Two triangles over 0..1 with texture coordinates (y flipped), layout {"D_", 2}, {"F_", 2};
 // drawn with the screen-quad matrix as "_U".

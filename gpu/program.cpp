@@ -133,8 +133,9 @@ static void lookUpDeclaredUniforms(ShaderProgram* entry, const char* source) {
     }
 }
 
-void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
+void rebuildProgram(GpuDevice* device, ProgramHandle program, const char* vertexSource,
                     const char* fragmentSource) {
+    const int32_t index = program.index;
     ShaderProgram* entry = &device->programs.items[index];
     gl.glDeleteProgram(entry->program);
     gl.glDeleteShader(entry->vertexShader);
@@ -155,7 +156,7 @@ void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
         checkProgram(entry->program, index);
     }
     // A deleted program in use would stay alive; the cache must not claim it is current.
-    if (device->currentProgram == index) device->currentProgram = -2;
+    if (device->currentProgram == program) device->currentProgram = kStaleProgram;
 }
 
 bool buildProgram(ProgramSet* set, int32_t row) {
@@ -165,17 +166,17 @@ bool buildProgram(ProgramSet* set, int32_t row) {
     const char* fragment = kShaderSources[r.fragmentSource];
     GpuDevice* device = set->device;
     arrayAppend(device->programs, ShaderProgram{});
-    int32_t index = device->programs.count - 1;
-    set->programs[r.slot] = index;
+    const ProgramHandle program{device->programs.count - 1};
+    set->programs[r.slot] = program;
     gBuildingSlot = r.slot;
-    rebuildProgram(device, index, vertex, fragment);
+    rebuildProgram(device, program, vertex, fragment);
     gBuildingSlot = -1;
     return true;
 }
 
 // ---- uniforms -------------------------------------------------------------------------------
 
-static Uniform makeUniform(const char* name, int32_t components, int32_t kind) {
+static Uniform makeUniform(const char* name, int32_t components, UniformKind kind) {
     Uniform u;
     std::memset(&u, 0, sizeof u);
     u.name = name;
@@ -185,20 +186,20 @@ static Uniform makeUniform(const char* name, int32_t components, int32_t kind) {
 }
 
 Uniform uniformFloat(const char* name, float x) {
-    Uniform u = makeUniform(name, 1, kUniformFloat);
+    Uniform u = makeUniform(name, 1, UniformKind::Float);
     u.value.f[0] = x;
     return u;
 }
 
 Uniform uniformVec2(const char* name, float x, float y) {
-    Uniform u = makeUniform(name, 2, kUniformFloat);
+    Uniform u = makeUniform(name, 2, UniformKind::Float);
     u.value.f[0] = x;
     u.value.f[1] = y;
     return u;
 }
 
 Uniform uniformVec3(const char* name, float x, float y, float z) {
-    Uniform u = makeUniform(name, 3, kUniformFloat);
+    Uniform u = makeUniform(name, 3, UniformKind::Float);
     u.value.f[0] = x;
     u.value.f[1] = y;
     u.value.f[2] = z;
@@ -208,7 +209,7 @@ Uniform uniformVec3(const char* name, float x, float y, float z) {
 Uniform uniformVec3(const char* name, Vec3 v) { return uniformVec3(name, v.x, v.y, v.z); }
 
 Uniform uniformVec4(const char* name, float x, float y, float z, float w) {
-    Uniform u = makeUniform(name, 4, kUniformFloat);
+    Uniform u = makeUniform(name, 4, UniformKind::Float);
     u.value.f[0] = x;
     u.value.f[1] = y;
     u.value.f[2] = z;
@@ -219,7 +220,7 @@ Uniform uniformVec4(const char* name, float x, float y, float z, float w) {
 Uniform uniformVec4(const char* name, Vec4 v) { return uniformVec4(name, v.x, v.y, v.z, v.w); }
 
 Uniform uniformMatrix(const char* name, const float* m16) {
-    Uniform u = makeUniform(name, 16, kUniformFloat);
+    Uniform u = makeUniform(name, 16, UniformKind::Float);
     std::memcpy(u.value.f, m16, sizeof u.value.f);
     return u;
 }
@@ -227,20 +228,20 @@ Uniform uniformMatrix(const char* name, const float* m16) {
 Uniform uniformMatrix(const char* name, const Mat4& m) { return uniformMatrix(name, m.m); }
 
 Uniform uniformInt(const char* name, int32_t i) {
-    Uniform u = makeUniform(name, 1, kUniformInt);
+    Uniform u = makeUniform(name, 1, UniformKind::Int);
     u.value.i[0] = i;
     return u;
 }
 
 Uniform uniformIvec2(const char* name, int32_t i, int32_t j) {
-    Uniform u = makeUniform(name, 2, kUniformInt);
+    Uniform u = makeUniform(name, 2, UniformKind::Int);
     u.value.i[0] = i;
     u.value.i[1] = j;
     return u;
 }
 
 Uniform uniformTexture(const char* name, TextureHandle texture) {
-    Uniform u = makeUniform(name, 1, kUniformTexture);
+    Uniform u = makeUniform(name, 1, UniformKind::Texture);
     u.value.i[0] = texture.index;
     return u;
 }
@@ -265,13 +266,14 @@ static int32_t uncachedLocation(GLuint program, const char* name, int32_t index)
 
 void applyUniforms(GpuDevice* device, const UniformList& list) {
     const ShaderProgram* entry = nullptr;
-    if (device->currentProgram >= 0) entry = &device->programs.items[device->currentProgram];
+    const int32_t current = device->currentProgram.index;
+    if (current >= 0) entry = &device->programs.items[current];
     int32_t unit = 0;
     for (int32_t n = 0; n < list.count; ++n) {
         const Uniform& u = list.items[n];
         GLint location = entry ? cachedUniformLocation(*entry, u.name) : -1;
-        if (location < 0 && entry) location = uncachedLocation(entry->program, u.name, device->currentProgram);
-        if (u.kind == kUniformTexture) {
+        if (location < 0 && entry) location = uncachedLocation(entry->program, u.name, current);
+        if (u.kind == UniformKind::Texture) {
             // The unit is taken even when the program lacks the sampler: units stay in list order.
             if (location >= 0) {
                 GLint sampler = unit;
@@ -282,7 +284,7 @@ void applyUniforms(GpuDevice* device, const UniformList& list) {
             continue;
         }
         if (location < 0) continue;  // nothing for a name the program does not have
-        if (u.kind == kUniformFloat) {
+        if (u.kind == UniformKind::Float) {
             switch (u.components) {
                 case 1: gl.glUniform1fv(location, 1, u.value.f); break;
                 case 2: gl.glUniform2fv(location, 1, u.value.f); break;
@@ -291,7 +293,7 @@ void applyUniforms(GpuDevice* device, const UniformList& list) {
                 case 16: gl.glUniformMatrix4fv(location, 1, GL_FALSE, u.value.f); break;
                 default: break;
             }
-        } else if (u.kind == kUniformInt) {
+        } else if (u.kind == UniformKind::Int) {
             switch (u.components) {
                 case 1: gl.glUniform1iv(location, 1, u.value.i); break;
                 case 2: gl.glUniform2iv(location, 1, u.value.i); break;
@@ -360,15 +362,15 @@ static const char* const kShadowMapNames[kLightCount] = {"e_[0]", "e_[1]", "e_[2
                                                          "e_[4]"};
 
 UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
-                                 const CameraMatrices* lightCameras, const TextureHandle* shadowMaps,
-                                 const Mat4& m) {
+                                 const CameraMatrices* lightCameras,
+                                 const TextureHandle* shadowMaps, const Mat4& m) {
     appendUniform(list, uniformVec3("_b", ambient));
     for (int i = 0; i < kLightCount; ++i) {
         const Light& light = lights[i];
         appendUniform(list, uniformVec4(kLightPositionNames[i], vec4(light.placement.translation, 1.0f)));
         appendUniform(list, uniformVec3(kLightColourNames[i], light.colour));
         appendUniform(list, uniformFloat(kLightConeNames[i], cosine(light.coneAngle * 0.5f)));
-        appendUniform(list, uniformInt(kLightKindNames[i], light.kind));
+        appendUniform(list, uniformInt(kLightKindNames[i], static_cast<int32_t>(light.kind)));
         if (lightIsOn(light) && lightCameras)
             appendUniform(list,
                           uniformMatrix(kShadowMatrixNames[i], lightCameras[i].viewProjection * m));

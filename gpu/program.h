@@ -51,14 +51,14 @@ enum class ProgramId : int32_t {
 };
 static_assert(static_cast<int32_t>(ProgramId::MomentsSway) + 1 == kProgramCount);
 
-// The show's programs: slot i holds a device program index (-1 before the build).
+// The show's programs: slot i holds a device program (kNoProgram before the build).
 struct ProgramSet {
     GpuDevice* device;
-    int32_t programs[kProgramCount];
+    ProgramHandle programs[kProgramCount];
 };
 
 // The device program of a slot.
-inline int32_t program(const ProgramSet& set, ProgramId id) {
+inline ProgramHandle program(const ProgramSet& set, ProgramId id) {
     return set.programs[static_cast<int32_t>(id)];
 }
 
@@ -67,7 +67,7 @@ inline int32_t program(const ProgramSet& set, ProgramId id) {
 bool buildProgram(ProgramSet* set, int32_t row);
 // Deletes the entry's program and shaders, compiles the given sources (null leaves 0), links,
 // stores the three names and looks up the location of every uniform the sources declare.
-void rebuildProgram(GpuDevice* device, int32_t index, const char* vertexSource,
+void rebuildProgram(GpuDevice* device, ProgramHandle program, const char* vertexSource,
                     const char* fragmentSource);
 GLuint compileShader(GLenum stage, const char* source);
 
@@ -80,14 +80,12 @@ int32_t shaderFailureCount();
 
 // ---- uniforms -------------------------------------------------------------------------------
 
-constexpr int32_t kUniformFloat = 0;
-constexpr int32_t kUniformInt = 1;
-constexpr int32_t kUniformTexture = 2;
+enum class UniformKind : int32_t { Float, Int, Texture };
 
 struct Uniform {
     const char* name;    // array elements as "_E[0]" .. "_E[4]"
     int32_t components;  // 1..4, or 16 for a 4x4 matrix
-    int32_t kind;        // kUniformFloat, kUniformInt, kUniformTexture
+    UniformKind kind;
     union {
         float f[16];
         int32_t i[16];  // integers, or the texture's table index (-1 = none)
@@ -143,5 +141,5 @@ UniformList& appendFogUniforms(UniformList& list, Vec3 colour, float strength);
 // every light "e_[i]" = shadowMaps[i] (when shadowMaps is given), so that each shadow sampler
 // reads a map of the same kind whether its light is on or off.
 UniformList& appendLightUniforms(UniformList& list, Vec3 ambient, const Light* lights,
-                                 const CameraMatrices* lightCameras, const TextureHandle* shadowMaps,
-                                 const Mat4& m);
+                                 const CameraMatrices* lightCameras,
+                                 const TextureHandle* shadowMaps, const Mat4& m);

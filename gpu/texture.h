@@ -64,7 +64,8 @@ FramebufferHandle createFramebuffer(GpuDevice* device, const TextureHandle* text
 
 // Through the device cache: no GL call when the cache already holds the value.
 void bindFramebuffer(GpuDevice* device, const RenderTarget& target);
-void bindTextureToUnit(GpuDevice* device, int32_t unit, TextureHandle texture);  // kNoTexture unbinds
+// kNoTexture unbinds.
+void bindTextureToUnit(GpuDevice* device, int32_t unit, TextureHandle texture);
 
 // Clears colour (alpha always 0) and depth of the target; turns depth writes on (recorded in
 // the cache). The viewport is not touched.

@@ -5,9 +5,6 @@
 
 namespace {
 
-// Program slot 5: screen quad and plain copy of "s_".
-constexpr int32_t kCopyProgramSlot = 5;
-
 // Straight alpha over the picture.
 constexpr BlendState kBlendOver = {GL_FUNC_ADD,  GL_FUNC_ADD,
                                    GL_SRC_ALPHA, GL_SRC_ALPHA,
@@ -136,7 +133,7 @@ Hud& initHud(Hud& hud, GpuDevice* device, const ProgramSet& programs, int32_t wi
                   kSamplingGlyphs);
     hud.quad = buildFullScreenQuad(device);
     hud.material = Material();
-    hud.material.program = programs.programs[kCopyProgramSlot];
+    hud.material.program = program(programs, ProgramId::Copy);  // a plain copy of "s_"
     hud.material.blend = kBlendOver;
     const int32_t scale = windowHeight >= 720 ? 2 : 1;
     const int32_t w = kHudTextureWidth * scale, h = kHudTextureHeight * scale;

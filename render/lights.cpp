@@ -22,7 +22,7 @@ ShadowMaps& initShadowMaps(ShadowMaps& maps, GpuDevice* device, int32_t size,
 
 LightSet& setLights(LightSet& lightSet, const RigidTransform placements[kLightCount],
                     const Vec3 colours[kLightCount], const float coneAngles[kLightCount],
-                    const int32_t kinds[kLightCount]) {
+                    const LightKind kinds[kLightCount]) {
     for (int i = 0; i < kLightCount; ++i) {
         Light& light = lightSet.lights[i];
         light.placement = placements[i];

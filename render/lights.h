@@ -24,7 +24,7 @@ ShadowMaps& initShadowMaps(ShadowMaps& maps, GpuDevice* device, int32_t size,
 // power does not depend on the width of its cone.
 LightSet& setLights(LightSet& lightSet, const RigidTransform placements[kLightCount],
                     const Vec3 colours[kLightCount], const float coneAngles[kLightCount],
-                    const int32_t kinds[kLightCount]);
+                    const LightKind kinds[kLightCount]);
 
 // The light's view: its placement as a camera with the cone as field of view, aspect 1.
 CameraMatrices lightCamera(const Light& light, float nearPlane, float farPlane);

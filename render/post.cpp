@@ -19,7 +19,7 @@ static Material& resetScreenMaterial(Material& material) {
 // ---- blur chain -----------------------------------------------------------------------------
 
 BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int32_t height,
-                         const GpuMesh& quad, int32_t program, TextureHandle textureA,
+                         const GpuMesh& quad, ProgramHandle program, TextureHandle textureA,
                          TextureHandle textureB, int32_t kind) {
     chain.device = device;
     chain.width = width;
@@ -96,8 +96,8 @@ int32_t streakLevels(int32_t halfWidth) {
     return n;
 }
 
-static void initStreaks(StreakPass& s, GpuDevice* device, const GpuMesh& quad, int32_t program,
-                        int32_t width, int32_t height) {
+static void initStreaks(StreakPass& s, GpuDevice* device, const GpuMesh& quad,
+                        ProgramHandle program, int32_t width, int32_t height) {
     s.device = device;
     s.width = width;
     s.height = height;
@@ -127,7 +127,8 @@ static void streakPass(StreakPass& s, int32_t level, TextureHandle first, Textur
 
 // Level a then a + 1 per round; the last pass of a direction carries a negative level and
 // leaves the two-sided streak in the result pair's first texture.
-static void streakDirection(StreakPass& s, TextureHandle scene, Vec2 step, Vec3 tint, int32_t result) {
+static void streakDirection(StreakPass& s, TextureHandle scene, Vec2 step, Vec3 tint,
+                            int32_t result) {
     for (int32_t a = 0; a < s.levels; a += 2) {
         const TextureHandle first = a == 0 ? scene : s.first[result];
         const TextureHandle second = a == 0 ? scene : s.second[result];
@@ -140,7 +141,7 @@ static void streakDirection(StreakPass& s, TextureHandle scene, Vec2 step, Vec3 
 // ---- post chain -----------------------------------------------------------------------------
 
 static void initColourPass(GpuDevice* device, int32_t width, int32_t height, const GpuMesh& quad,
-                           int32_t program, GpuDevice*& outDevice, int32_t& outWidth,
+                           ProgramHandle program, GpuDevice*& outDevice, int32_t& outWidth,
                            int32_t& outHeight, GpuMesh& outQuad, Material& material,
                            TextureHandle& texture, FramebufferHandle& framebuffer) {
     outDevice = device;
@@ -223,7 +224,8 @@ void runPostChain(PostChain& post, int32_t timeMs, TextureHandle sceneColour, Ve
     // Stretched over the window.
     Material& m = resetScreenMaterial(post.copy);
     appendUniform(m.uniforms, uniformTexture("s_", a.texture));
-    drawMesh(post.device, m, framebufferTarget(kWindowFramebuffer, post.windowWidth, post.windowHeight),
+    drawMesh(post.device, m,
+             framebufferTarget(kWindowFramebuffer, post.windowWidth, post.windowHeight),
              screenState(), post.quad);
 }
 

@@ -20,7 +20,7 @@ struct BlurChain {
 
 // Each texture is taken as given, or created (width x height of `kind`) when it is kNoTexture.
 BlurChain& initBlurChain(BlurChain& chain, GpuDevice* device, int32_t width, int32_t height,
-                         const GpuMesh& quad, int32_t program, TextureHandle textureA,
+                         const GpuMesh& quad, ProgramHandle program, TextureHandle textureA,
                          TextureHandle textureB, int32_t kind);
 // Iteration i blurs horizontally into B (from source when i = 0, else from A) with a step of
 // i + 1 texels while i < countH, then vertically back into A while i < countV (a step of 0

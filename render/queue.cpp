@@ -109,7 +109,8 @@ DrawQueue* queueReset(DrawQueue* queue) {
     return queue;
 }
 
-static void buildItemMaterial(Material& out, const SurfaceMaterial& surface, int32_t program) {
+static void buildItemMaterial(Material& out, const SurfaceMaterial& surface,
+                              ProgramHandle program) {
     out.uniforms.count = 0;
     out.program = program;
     // Slots are reused from frame to frame and scene to scene: a blend set on an earlier item
@@ -155,7 +156,7 @@ void queueDraw(DrawQueue* queue, int32_t timeMs, const RenderTarget& target,
     Material& working = queue->working;
     for (int32_t i = 0; i < queue->count; ++i) {
         working = shadowPass ? queue->shadow[i] : queue->colour[i];
-        if (working.program == -1) continue;
+        if (working.program == kNoProgram) continue;
         const MeshSlot& slot = queue->meshes[i];
         const Mat4& model = queue->models[i];
         if (!boxInFrustum(camera.viewProjection * model, slot.boundsMin, slot.boundsMax)) continue;

@@ -24,7 +24,7 @@ union SurfaceSlot {
     TextureHandle texture;
 };
 
-// One per kind of object, owned by a scene. A new one is all zero with both programs -1.
+// One per kind of object, owned by a scene. A new one is all zero with both programs kNoProgram.
 // The fields keep their natural alignment (two bytes of padding after the flags) so that
 // references to them stay aligned.
 struct SurfaceMaterial {
@@ -36,8 +36,8 @@ struct SurfaceMaterial {
     float parallaxScale = 0.0f;
     float opacity = 0.0f;
     uint16_t flags = 0;
-    int32_t colourProgram = -1;  // device program of the colour pass; -1 = not drawn there
-    int32_t shadowProgram = -1;  // device program of the shadow pass; -1 = casts no shadow
+    ProgramHandle colourProgram = kNoProgram;  // of the colour pass; kNoProgram: not drawn there
+    ProgramHandle shadowProgram = kNoProgram;  // of the shadow pass; kNoProgram: casts no shadow
 };
 static_assert(sizeof(SurfaceMaterial) == 64);
 

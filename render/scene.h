@@ -32,7 +32,7 @@ struct SceneResources {
     FramebufferHandle spareFramebufferB = kWindowFramebuffer;
     ShadowMaps* shadowMaps = nullptr;
     VolumetricPass* volumetric = nullptr;
-    GpuMesh quad = {-1, 0, 0};  // the full-screen quad
+    GpuMesh quad = {kNoVertexBuffer, 0, 0};  // the full-screen quad
     TextureHandle noise = kNoTexture;  // texture set 0, first texture ("_V")
     const ParticleReplay* particleReplay = nullptr;
 };

@@ -34,7 +34,7 @@ Show* createShow(GpuDevice* device) {
     show->drawQueue = nullptr;
     createMeshPool(show->meshPool);
     show->programs.device = device;
-    for (int32_t& p : show->programs.programs) p = -1;
+    for (ProgramHandle& p : show->programs.programs) p = kNoProgram;
     arrayCreate(show->shots, kShotCount);
     show->currentShot = nullptr;
     show->particleReplay = ParticleReplay{};

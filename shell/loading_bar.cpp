@@ -8,8 +8,14 @@
 
 namespace {
 
-LoadingBar gBar = {nullptr, nullptr, {-1, 0, 0}, nullptr, {kWindowFramebuffer, 0, 0, 0, 0}, 0,
-                   platformPumpMessages, platformSwapBuffers};
+LoadingBar gBar = {nullptr,
+                   nullptr,
+                   {kNoVertexBuffer, 0, 0},
+                   nullptr,
+                   {kWindowFramebuffer, 0, 0, 0, 0},
+                   0,
+                   platformPumpMessages,
+                   platformSwapBuffers};
 alignas(Material) unsigned char gMaterialStorage[sizeof(Material)];
 
 void destroyLoadingBarMaterial() {
@@ -40,10 +46,11 @@ void initLoadingBar(GpuDevice* device, DisplayWindow* window, int32_t width, int
 void loadingBarStep(const ProgramSet* programs) {
     if (!gBar.pump(gBar.window)) exitWithCode(0);
     Material& material = *gBar.material;
-    if (programs && material.program == -1) material.program = program(*programs, ProgramId::LoadingBar);
+    if (programs && material.program == kNoProgram)
+        material.program = program(*programs, ProgramId::LoadingBar);
     if (gBar.progress < 0) return;
     ++gBar.progress;
-    if (material.program != -1) {
+    if (material.program != kNoProgram) {
         material.uniforms.count = 0;
         appendScreenQuadUniforms(material.uniforms);
         appendUniform(material.uniforms,

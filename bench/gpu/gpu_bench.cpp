@@ -138,7 +138,7 @@ void BM_BuildWrittenPrograms(benchmark::State& state) {
     for (auto _ : state) {
         f.device.programs.count = 0;  // the table holds 256; reuse it
         built = 0;
-        for (int32_t row = 0; buildProgram(&set, row); ++row) built += set.programs[row] >= 0;
+        for (int32_t row = 0; buildProgram(&set, row); ++row) built += set.programs[row].index >= 0;
         gl.glFinish();
     }
     state.counters["programs"] = built;

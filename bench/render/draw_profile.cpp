@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     // Program names back to their slots.
     std::map<GLuint, int32_t> slotOf;
     for (int32_t i = 0; i < kProgramCount; ++i)
-        slotOf[device->programs.items[show->programs.programs[i]].program] = i;
+        slotOf[device->programs.items[show->programs.programs[i].index].program] = i;
 
     for (int a = 4; a < argc; ++a) {
         const int32_t t = std::atoi(argv[a]);

@@ -16,7 +16,7 @@ struct ArcadeScene : Scene {
 
     RigidTransform groupPlacement = {};  // rewritten every frame
     ObjectGroup group = {};
-    const MeshSlot* arcadeMesh = nullptr;  // slot 23
+    const MeshSlot* arcadeMesh = nullptr;
     SurfaceMaterial arcadeMaterial;
     ParticleSystem particles;
 

@@ -78,30 +78,32 @@ LightSet& setBlockLights(LightSet& lights, int32_t t) {
         kLightOff};
     Vec3 colours[kLightCount] = {{2.0f, 4.0f, 12.0f}, {2.5f, 5.0f, 15.0f}, off, off, off};
     float cones[kLightCount] = {0.43633232f, 0.69813174f, 0.20943952f, 0.2617994f, 0.2617994f};
-    const int32_t kinds[kLightCount] = {0, 0, 0, 1, 1};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Spot, LightKind::Spot,
+                                          LightKind::Lamp, LightKind::Lamp};
 
-    if (t < 3000) colours[2] = colourAt(SplineId::BlockOpeningLight, t);
+    if (t < 3000) colours[kBlockThirdSpot] = colourAt(SplineId::BlockOpeningLight, t);
     if (t >= 4500 && t < 8000) {
         // Two searchlights sweeping from A to B, the second slightly ahead in position and
         // behind in direction.
         const float s = scalarAt(SplineId::BlockSearchlightStrength, t);
-        colours[3] = colours[4] =
+        colours[kBlockSearchlightA] = colours[kBlockSearchlightB] =
             evaluateColour(staticSpline(SplineId::BlockSearchlight), 0.0f) * s;
         const Vec3 a = {60.0f, 80.0f, 72.5f};
         const Vec3 b = {10.0f, 80.0f, 72.5f};
         const Quat qa = pitchTurn(-0.62831855f, 0.9424779f);
         const Quat qb = pitchTurn(-2.5132742f, 1.2566371f);
-        placements[3] = {lerp(a, b, linstep(3500, 7500, t)), slerp(qa, qb, linstep(3500, 7500, t))};
-        placements[4] = {lerp(a, b, linstep(3500, 7500, t + 500)),
-                         slerp(qa, qb, linstep(3500, 7500, t - 200))};
+        placements[kBlockSearchlightA] = {lerp(a, b, linstep(3500, 7500, t)),
+                                          slerp(qa, qb, linstep(3500, 7500, t))};
+        placements[kBlockSearchlightB] = {lerp(a, b, linstep(3500, 7500, t + 500)),
+                                          slerp(qa, qb, linstep(3500, 7500, t - 200))};
     }
     if (t >= 8001) {
         // The red glow rising from the disc: a half-space light below it.
         const float u = smoothstep(9500.0f, 18500.0f, static_cast<float>(t));
         const float s = 0.08f * u * power(2.0f, 6.0f * u - 1.0f);
-        placements[3] = {{36.5f, 0.0f, 59.0f}, qx(0.5f * kPi)};
-        cones[3] = kPi;
-        colours[3] = Vec3{1.0f, 0.0281f, 0.002f} * s;
+        placements[kBlockDiscGlow] = {{36.5f, 0.0f, 59.0f}, qx(0.5f * kPi)};
+        cones[kBlockDiscGlow] = kPi;
+        colours[kBlockDiscGlow] = Vec3{1.0f, 0.0281f, 0.002f} * s;
     }
     lights.ambient = off;
     return setLights(lights, placements, colours, cones, kinds);

@@ -16,19 +16,19 @@
 struct BlockScene : Scene {
 
     ParticleSystem particles;
-    const MeshSlot* blockMesh = nullptr;  // slot 24
+    const MeshSlot* blockMesh = nullptr;
     SurfaceMaterial stoneMaterial;
-    const MeshSlot* postsMesh = nullptr;  // slot 25
+    const MeshSlot* postsMesh = nullptr;
     SurfaceMaterial postsMaterial;
-    const MeshSlot* slabMesh = nullptr;  // slot 27
+    const MeshSlot* slabMesh = nullptr;
     SurfaceMaterial slabMaterial;
-    const MeshSlot* discMesh = nullptr;  // slot 28
+    const MeshSlot* discMesh = nullptr;
     SurfaceMaterial discMaterial;
-    const MeshSlot* railingMesh = nullptr;  // slot 29
+    const MeshSlot* railingMesh = nullptr;
     SurfaceMaterial cubeMaterial;
-    const MeshSlot* figureMesh = nullptr;  // slot 30
-    const MeshSlot* cubeMesh = nullptr;    // slot 31
-    const MeshSlot* columnMesh = nullptr;  // slot 32
+    const MeshSlot* figureMesh = nullptr;
+    const MeshSlot* cubeMesh = nullptr;
+    const MeshSlot* columnMesh = nullptr;
     SurfaceMaterial columnMaterial;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
@@ -41,6 +41,14 @@ BlockScene& initBlockScene(BlockScene& scene);
 
 // Medium of spline 29; the phase is more forward-peaked while the third spot is on.
 FogParams blockFog(int32_t t);
+
+// The light slots of the scene.
+constexpr int32_t kBlockColdSpotA = 0;
+constexpr int32_t kBlockColdSpotB = 1;
+constexpr int32_t kBlockThirdSpot = 2;
+constexpr int32_t kBlockSearchlightA = 3;
+constexpr int32_t kBlockSearchlightB = 4;
+constexpr int32_t kBlockDiscGlow = kBlockSearchlightA;  // the slot, once the sweep is over
 
 // The five lights of scene time t: two cold spots always, the third before 3 s, the two
 // searchlights in [4500, 8000), the glow of the disc (a half-space light) from 8001.

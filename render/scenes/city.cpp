@@ -55,14 +55,16 @@ LightSet& setCityLights(LightSet& lights, int32_t t, const RigidTransform& group
     RigidTransform above = rigidFromAxisAngle(-kPi / 2.0f, 1.0f, 0.0f, 0.0f);
     above.translation = {350.0f, 150.0f, -50.0f};
     const RigidTransform placements[kLightCount] = {
-        composed(group, objectGroupLamp(0)), composed(group, objectGroupLamp(1)),
-        composed(group, objectGroupLamp(2)), wide, above};
+        composed(group, objectGroupLamp(GroupLamp::A)),
+        composed(group, objectGroupLamp(GroupLamp::B)),
+        composed(group, objectGroupLamp(GroupLamp::C)), wide, above};
     const Vec3 lamp = colourAt(SplineId::CityLamps, t);
     const Vec3 colours[kLightCount] = {lamp, lamp, lamp, colourAt(SplineId::CityWideSpot, t),
                                        colourAt(SplineId::CityNarrowSpot, t)};
     const float cones[kLightCount] = {kLampConeA, kLampConeSide, kLampConeSide, 0.43633232f,
                                       0.15707964f};
-    const int32_t kinds[kLightCount] = {1, 1, 1, 0, 0};
+    const LightKind kinds[kLightCount] = {LightKind::Lamp, LightKind::Lamp, LightKind::Lamp,
+                                          LightKind::Spot, LightKind::Spot};
     lights.ambient = {0.0f, 0.0f, 0.0f};
     return setLights(lights, placements, colours, cones, kinds);
 }

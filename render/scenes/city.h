@@ -20,8 +20,8 @@ constexpr float kCityFarPlane = 1000.0f;
 struct CityScene : Scene {
 
     ParticleSystem particles;
-    const MeshSlot* terrainMesh = nullptr;     // 26: terrain 1500 x 1500, sign +1
-    const MeshSlot* terrainLowMesh = nullptr;  // 12: looked up, not drawn
+    const MeshSlot* terrainMesh = nullptr;     // terrain 1500 x 1500, sign +1
+    const MeshSlot* terrainLowMesh = nullptr;  // looked up, not drawn
     SurfaceMaterial terrainMaterial;
     CitySet city = {};
     ObjectGroup group = {};

@@ -16,21 +16,21 @@ struct CitySet {
     SurfaceMaterial stoneMaterial;  // texture set 7
     SurfaceMaterial glowMaterial;   // texture set 12, the glow program
     SurfaceMaterial blockMaterial;  // texture set 13
-    const MeshSlot* pedestal;       // 9: stacked pedestal
-    const MeshSlot* platform;       // 10: circular stepped platform ringed by posts
-    const MeshSlot* vessels;        // 11: two turned vessels
-    const MeshSlot* building;       // 14: the temple's building
-    const MeshSlot* postRectangle;  // 15: the temple's posts
-    const MeshSlot* railings;       // 16: four railing sections in a row
-    const MeshSlot* plantRing;      // 17
-    const MeshSlot* village;        // 18: small houses in 20 clusters
-    const MeshSlot* base;           // 19: barrel 440 x 0.25 x 440
-    const MeshSlot* staircase;      // 20
-    const MeshSlot* plantRow;       // 21
-    const MeshSlot* column;         // 22: tall column, parameter 100
-    const MeshSlot* arcade;         // 23: ruined arcade in two tiers
-    const MeshSlot* block;          // 24: the central city block
-    const MeshSlot* blockPosts;     // 25: its post arrays (drawn with the glow)
+    const MeshSlot* pedestal;       // stacked pedestal
+    const MeshSlot* platform;       // circular stepped platform ringed by posts
+    const MeshSlot* vessels;        // two turned vessels
+    const MeshSlot* building;       // the temple's building
+    const MeshSlot* postRectangle;  // the temple's posts
+    const MeshSlot* railings;       // four railing sections in a row
+    const MeshSlot* plantRing;
+    const MeshSlot* village;        // small houses in 20 clusters
+    const MeshSlot* base;           // barrel 440 x 0.25 x 440
+    const MeshSlot* staircase;
+    const MeshSlot* plantRow;
+    const MeshSlot* column;         // tall column, parameter 100
+    const MeshSlot* arcade;         // ruined arcade in two tiers
+    const MeshSlot* block;          // the central city block
+    const MeshSlot* blockPosts;     // its post arrays (drawn with the glow)
     TextureHandle noise;            // texture set 0, first texture: "_V" of the glow program
 };
 

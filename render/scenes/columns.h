@@ -16,15 +16,15 @@
 struct ColumnsScene : Scene {
 
     ParticleSystem particles;
-    const MeshSlot* blocksMesh = nullptr;   // slot 33
-    const MeshSlot* columnMesh = nullptr;   // slot 35
-    const MeshSlot* terrainMesh = nullptr;  // slot 34
-    const MeshSlot* shardMeshA = nullptr;   // slot 36
-    const MeshSlot* shardMeshB = nullptr;   // slot 37
+    const MeshSlot* blocksMesh = nullptr;
+    const MeshSlot* columnMesh = nullptr;
+    const MeshSlot* terrainMesh = nullptr;
+    const MeshSlot* shardMeshA = nullptr;
+    const MeshSlot* shardMeshB = nullptr;
     SurfaceMaterial swayMaterial;
     SurfaceMaterial stoneMaterial;
     ObjectGroup group = {};
-    const MeshSlot* slabMesh = nullptr;  // slot 38
+    const MeshSlot* slabMesh = nullptr;
     SurfaceMaterial slabMaterial;
 
     void render(int32_t sceneTime, const CameraState* camera, const RenderTarget* target) override;
@@ -57,7 +57,7 @@ struct ColumnLayout {
 ColumnLayout& layOutColumns(ColumnLayout& layout, int32_t t);
 
 constexpr int32_t kShardClusterCount = 50;
-// Model matrices of the 50 shard clusters (even ones of slot 36, odd ones of slot 37).
+// Model matrices of the 50 shard clusters (even ones of the dense shards, odd ones of the wide).
 void layOutShards(Mat4 models[kShardClusterCount]);
 
 // Group placement from spline 22 (yaw in degrees).

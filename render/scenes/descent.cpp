@@ -65,7 +65,8 @@ void DescentScene::render(int32_t t, const CameraState* cameraState, const Rende
     const Vec3 colours[kLightCount] = {
         colourAt(SplineId::DescentCaustic, t), lampColour, {}, {}, {}};
     const float cones[kLightCount] = {1.0471976f, 0.2617994f, 0.0f, 0.0f, 0.0f};
-    const int32_t kinds[kLightCount] = {2, 1, 0, 0, 0};
+    const LightKind kinds[kLightCount] = {LightKind::Caustic, LightKind::Lamp, LightKind::Spot,
+                                          LightKind::Spot, LightKind::Spot};
     setLights(lights, placements, colours, cones, kinds);
 
     // Queue.

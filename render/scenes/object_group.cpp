@@ -28,11 +28,11 @@ ObjectGroup& initObjectGroup(ObjectGroup& group, const ProgramSet& programs) {
 // The side lamps' rotations are products read as written (the small turn about y first), so the
 // two beams splay a little outwards; applied the other way round they toed in and crossed
 // about 27 units ahead of the group.
-RigidTransform objectGroupLamp(int32_t lamp) {
+RigidTransform objectGroupLamp(GroupLamp lamp) {
     switch (lamp) {
-        case 0:
+        case GroupLamp::A:
             return {{0.0f, -1.48f, 3.15f}, aboutX(3.2986722f)};
-        case 1:
+        case GroupLamp::B:
             return {{-1.7f, 0.45f, 2.2f}, aboutX(3.4557521f) * aboutY(0.0628319f)};
         default:
             return {{1.7f, 0.45f, 2.2f}, aboutX(3.4557521f) * aboutY(-0.0628319f)};

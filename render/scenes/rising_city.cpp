@@ -67,9 +67,11 @@ RisingCityScene& initRisingCityContent(RisingCityScene& s, const ProgramSet& pro
 RisingCityScene& initRisingCityScene(RisingCityScene& s) {
     const ProgramSet& programs = *s.programs;
     initBlurChain(s.blurA, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  program(programs, ProgramId::Blur), s.spareColourA, kNoTexture, kFormatR11g11b10f);
+                  program(programs, ProgramId::Blur), s.spareColourA, kNoTexture,
+                  kFormatR11g11b10f);
     initBlurChain(s.blurB, s.device, s.renderWidth, s.renderHeight, s.quad,
-                  program(programs, ProgramId::Blur), s.spareColourB, kNoTexture, kFormatR11g11b10f);
+                  program(programs, ProgramId::Blur), s.spareColourB, kNoTexture,
+                  kFormatR11g11b10f);
     s.sky.program = program(programs, ProgramId::Sky);
     arrayCreate(s.waterUniforms, kUniformListCapacity);
     return initRisingCityContent(s, programs);
@@ -193,7 +195,8 @@ LightSet& setRisingCityLights(LightSet& lights, int32_t t, Vec3 c) {
         colourAt(SplineId::RisingLightE, t)};
     const float cones[kLightCount] = {0.61086524f, 0.52359879f, 0.52359879f, 2.5307274f,
                                       mix(0.17453294f, 0.7853982f, linstep(100000, 110000, t))};
-    const int32_t kinds[kLightCount] = {0, 0, 0, 0, 0};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Spot, LightKind::Spot,
+                                          LightKind::Spot, LightKind::Spot};
     lights.ambient = colourAt(SplineId::RisingAmbient, t);
     return setLights(lights, placements, colours, cones, kinds);
 }
@@ -201,7 +204,7 @@ LightSet& setRisingCityLights(LightSet& lights, int32_t t, Vec3 c) {
 LightSet underwaterLights(const LightSet& lights) {
     LightSet below = lights;
     below.ambient = {0.0f, 0.0f, 0.0f};
-    below.lights[0].kind = 2;
+    below.lights[kRisingLightA].kind = LightKind::Caustic;
     return below;
 }
 

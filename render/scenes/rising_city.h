@@ -25,19 +25,19 @@ constexpr float kRisingSeaStep = 128.0f;       // the sea follows the camera in 
 struct RisingCityScene : Scene {
     BlurChain blurA = {};  // over spare colour A
     BlurChain blurB = {};  // over spare colour B
-    Material sky;  // program slot 12
+    Material sky;
     UniformList waterUniforms = {};
     Array<float> poolMarks = {};  // up to 64 triples (x, z, size)
-    const MeshSlot* waterMesh = nullptr;  // 0: the ground disc of radius 512
-    Material waterMaterial;               // program slot 21
-    const MeshSlot* poolMesh = nullptr;   // 8: flat disc of radius 8
+    const MeshSlot* waterMesh = nullptr;  // the ground disc of radius 512
+    Material waterMaterial;
+    const MeshSlot* poolMesh = nullptr;   // flat disc of radius 8
     TextureHandle poolTexture = kNoTexture;  // texture set 6, first texture
     CitySet city = {};
-    const MeshSlot* vesselsMesh = nullptr;   // 11
-    const MeshSlot* terrainMesh = nullptr;   // 12: terrain 1500 x 1500, sign -1
-    const MeshSlot* pedestalMesh = nullptr;  // 9
-    const MeshSlot* flyerMesh = nullptr;     // 13
-    const MeshSlot* platformMesh = nullptr;  // 10
+    const MeshSlot* vesselsMesh = nullptr;
+    const MeshSlot* terrainMesh = nullptr;   // terrain 1500 x 1500, sign -1
+    const MeshSlot* pedestalMesh = nullptr;
+    const MeshSlot* flyerMesh = nullptr;
+    const MeshSlot* platformMesh = nullptr;
     SurfaceMaterial terrainMaterial;
     SurfaceMaterial poolMaterial;
     SurfaceMaterial stoneMaterial;
@@ -88,7 +88,14 @@ struct RisingMedia {
 };
 RisingMedia risingCityMedia(int32_t t);
 
-// The five lights of the frame (the camera's x and z move light 4).
+// The light slots of the scene, after the colour curves that drive them.
+constexpr int32_t kRisingLightA = 0;
+constexpr int32_t kRisingLightB = 1;
+constexpr int32_t kRisingLightC = 2;
+constexpr int32_t kRisingLightD = 3;
+constexpr int32_t kRisingLightE = 4;
+
+// The five lights of the frame (the camera's x and z move light E).
 LightSet& setRisingCityLights(LightSet& lights, int32_t t, Vec3 cameraPosition);
-// The set the underwater side is lit with: no ambient, light 0 a caustic.
+// The set the underwater side is lit with: no ambient, light A a caustic.
 LightSet underwaterLights(const LightSet& lights);

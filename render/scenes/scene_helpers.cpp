@@ -21,7 +21,7 @@ SurfaceMaterial texturedMaterial(const ProgramSet& programs, ProgramId colour, T
     setTextureSet(m, set);
     m.parallaxScale = parallax;
     m.colourProgram = program(programs, colour);
-    m.shadowProgram = -1;
+    m.shadowProgram = kNoProgram;
     return m;
 }
 
@@ -38,18 +38,23 @@ CameraState shakenCamera(const CameraState& camera, int32_t t, float amplitude, 
 LightSet& setSpotAndGroupLamps(LightSet& lights, const RigidTransform& spot, Vec3 spotColour,
                                float spotCone, Vec3 lampColour,
                                const RigidTransform& groupPlacement) {
-    const RigidTransform lamps[3] = {objectGroupLamp(0), objectGroupLamp(1), objectGroupLamp(2)};
-    const RigidTransform placements[kLightCount] = {spot, kLightOff, lamps[0], lamps[1], lamps[2]};
+    RigidTransform lamps[kGroupLampCount];
+    RigidTransform placements[kLightCount] = {};
+    placements[kSpotLight] = spot;
+    placements[kUnusedLight] = kLightOff;
+    for (int32_t i = 0; i < kGroupLampCount; ++i)
+        placements[kFirstGroupLampLight + i] = lamps[i] = objectGroupLamp(i);
     const Vec3 colours[kLightCount] = {
         spotColour, {0.0f, 0.0f, 0.0f}, lampColour, lampColour, lampColour};
     const float cones[kLightCount] = {spotCone, 0.0f, kLampConeA, kLampConeSide, kLampConeSide};
-    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Spot, LightKind::Lamp,
+                                          LightKind::Lamp, LightKind::Lamp};
     lights.ambient = {0.0f, 0.0f, 0.0f};
     setLights(lights, placements, colours, cones, kinds);
     // The lamps travel with the group.
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < kGroupLampCount; ++i) {
         RigidTransform placed = groupPlacement;
-        lights.lights[2 + i].placement = compose(placed, lamps[i]);
+        lights.lights[kFirstGroupLampLight + i].placement = compose(placed, lamps[i]);
     }
     return lights;
 }

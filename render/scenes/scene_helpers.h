@@ -37,7 +37,12 @@ SurfaceMaterial texturedMaterial(const ProgramSet& programs, ProgramId colour, T
 // the tremor of an earthquake.
 CameraState shakenCamera(const CameraState& camera, int32_t t, float amplitude, Vec3 axis);
 
-// Light 0 a spot, light 1 off, lights 2 to 4 the object group's lamps travelling with it at
+// The slots setSpotAndGroupLamps fills: the spot, one slot off, then the group's three lamps.
+constexpr int32_t kSpotLight = 0;
+constexpr int32_t kUnusedLight = 1;
+constexpr int32_t kFirstGroupLampLight = 2;
+
+// The spot, the unused slot off and the object group's lamps travelling with it at
 // groupPlacement; no ambient light.
 LightSet& setSpotAndGroupLamps(LightSet& lights, const RigidTransform& spot, Vec3 spotColour,
                                float spotCone, Vec3 lampColour,

@@ -30,9 +30,9 @@ void prepareBubbles(ParticleSystem& system, int32_t t, const void*) {
 
 // Draws the queue's colour pass through a vertically scaled camera into a spare pair, keeping
 // one side of the water.
-void sidePass(SurfaceScene& s, int32_t t, FramebufferHandle framebuffer, const CameraMatrices& camera,
-              float keep, GLenum cull, const Vec3& clear, bool sky, const Vec3& horizon,
-              const Vec3& zenith) {
+void sidePass(SurfaceScene& s, int32_t t, FramebufferHandle framebuffer,
+              const CameraMatrices& camera, float keep, GLenum cull, const Vec3& clear, bool sky,
+              const Vec3& horizon, const Vec3& zenith) {
     const RenderTarget target = {framebuffer, 0, 0, s.renderWidth, s.renderHeight};
     clearTarget(s.device, target, clear.x, clear.y, clear.z);
     if (sky) {
@@ -150,16 +150,17 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     const RigidTransform placements[kLightCount] = {
         placed({40.0f, 50.0f, -20.0f}, turnThen(aboutX(-0.9424779f), aboutY(2.3561945f))),
         placed({0.0f, -50.0f, 5.0f}, aboutX(1.5707964f)),
-        composed(groupPlacement, objectGroupLamp(0)),
-        composed(groupPlacement, objectGroupLamp(1)),
-        composed(groupPlacement, objectGroupLamp(2)),
+        composed(groupPlacement, objectGroupLamp(GroupLamp::A)),
+        composed(groupPlacement, objectGroupLamp(GroupLamp::B)),
+        composed(groupPlacement, objectGroupLamp(GroupLamp::C)),
     };
     const Vec3 colours[kLightCount] = {colourAt(SplineId::SurfaceLightA, t),
                                        colourAt(SplineId::SurfaceLightB, t), lampColour, lampColour,
                                        lampColour};
     const float cones[kLightCount] = {1.0471976f, 1.0471976f, kLampConeA, kLampConeSide,
                                       kLampConeSide};
-    const int32_t kinds[kLightCount] = {0, 0, 1, 1, 1};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Spot, LightKind::Lamp,
+                                          LightKind::Lamp, LightKind::Lamp};
     setLights(lights, placements, colours, cones, kinds);
 
     // Queue.

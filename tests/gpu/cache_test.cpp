@@ -241,9 +241,9 @@ TEST_F(GpuTest, TheShowsFormatsCreateWithoutError) {
 TEST_F(GpuTest, TexturesTakeUnitsInListOrder) {
     // The streak program: samplers s_ and t_, vec2 _m, vec3 q_, int _S; no _T, no _A.
     arrayAppend(device.programs, ShaderProgram{});
-    rebuildProgram(&device, 0, kShaderSources[0], kShaderSources[3]);
+    rebuildProgram(&device, ProgramHandle{0}, kShaderSources[0], kShaderSources[3]);
     gl.glUseProgram(device.programs.items[0].program);
-    device.currentProgram = 0;
+    device.currentProgram = ProgramHandle{0};
     const bool checks = shaderChecksEnabled();
     setShaderChecks(false);  // the shipped behaviour: no look-up at all for a missing name
     TextureHandle a = createRenderTargetTexture(&device, 4, 4, kFormatRgba8);
@@ -310,7 +310,7 @@ TEST_F(GpuTest, LocationCacheAgreesWithGlForEveryProgramAndName) {
     ProgramSet set = {&device, {}};
     int present = 0;
     for (int32_t row = 0; buildProgram(&set, row); ++row) {
-        const int32_t index = set.programs[row];
+        const int32_t index = set.programs[row].index;
         if (index < 0) continue;
         const ShaderProgram& entry = device.programs.items[index];
         glRecorderStop();
@@ -332,8 +332,8 @@ protected:
     void SetUp() override {
         GpuTest::SetUp();
         arrayAppend(device.programs, ShaderProgram{});
-        rebuildProgram(&device, 0, kShaderSources[0], kShaderSources[6]);
-        material.program = 0;
+        rebuildProgram(&device, ProgramHandle{0}, kShaderSources[0], kShaderSources[6]);
+        material.program = ProgramHandle{0};
 
         static const VertexAttribute wide[4] = {{"D_", 3, 3}, {"C_", 3, 3}, {"E_", 4, 3}, {"F_", 2, 3}};
         static const float wideData[3 * 12] = {};
@@ -398,7 +398,7 @@ TEST_F(DrawTest, AttributeArraysSetUpByPositionAndSurplusOnesDisabled) {
     EXPECT_EQ(filtered({"glEnableVertexAttribArray"}, 1),
               (Names{"glEnableVertexAttribArray(2)", "glEnableVertexAttribArray(3)"}));
     EXPECT_TRUE(called("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER,
-                                        device.vertexBuffers.items[indexedMesh.vertexBuffer].indexBuffer}));
+                                        device.vertexBuffers.items[indexedMesh.vertexBuffer.index].indexBuffer}));
     EXPECT_EQ(glError(), GL_NO_ERROR);
 }
 
@@ -530,7 +530,7 @@ TEST_F(DrawTest, ResetCacheSendsEveryFieldAgain) {
     gl.glGetIntegerv(GL_DEPTH_TEST, &depthTest);
     EXPECT_EQ(depthTest, GL_TRUE);
     gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), device.vertexBuffers.items[quad.vertexBuffer].vertexBuffer);
+    EXPECT_EQ(static_cast<GLuint>(bound), device.vertexBuffers.items[quad.vertexBuffer.index].vertexBuffer);
     glRecorderStart();
 }
 
@@ -578,7 +578,7 @@ TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
     material.blend.rgbSource = GL_SRC_ALPHA;
     bindFramebuffer(&device, {kWindowFramebuffer, 0, 0, 64, 64});
     glRecorderClear();
-    draw({-1, 6, 0}, kStateOverlay);
+    draw({kNoVertexBuffer, 6, 0}, kStateOverlay);
     Names names = callNames();
     auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
     for (const char* n : {"glUseProgram", "glUniformMatrix4fv", "glBindFramebuffer",
@@ -590,12 +590,12 @@ TEST_F(DrawTest, MeshWithoutBufferDrawsNothingButAppliesTheRest) {
     // After a real mesh, -1 unbinds both buffers and disables the enabled arrays.
     draw(wideMesh);
     glRecorderClear();
-    draw({-1, 6, 0});
+    draw({kNoVertexBuffer, 6, 0});
     EXPECT_EQ(filtered({"glBindBuffer", "glDisableVertexAttribArray", "glDrawArrays"}, 2),
               (Names{call("glBindBuffer", {GL_ARRAY_BUFFER, 0}),  // the element buffer is 0 already
                      "glDisableVertexAttribArray(0)", "glDisableVertexAttribArray(1)",
                      "glDisableVertexAttribArray(2)", "glDisableVertexAttribArray(3)"}));
-    EXPECT_EQ(device.currentVertexBuffer, -1);
+    EXPECT_EQ(device.currentVertexBuffer, kNoVertexBuffer);
 }
 
 TEST_F(DrawTest, ViewportProgramAndPolygonModeAreCached) {
@@ -609,7 +609,7 @@ TEST_F(DrawTest, ViewportProgramAndPolygonModeAreCached) {
     EXPECT_EQ(callsOf("glViewport").size(), 0u);
 
     material.polygonMode = GL_LINE;
-    material.program = -1;
+    material.program = kNoProgram;
     glRecorderClear();
     draw(quad);
     EXPECT_TRUE(called("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE}));
@@ -622,14 +622,14 @@ TEST_F(DrawTest, ViewportProgramAndPolygonModeAreCached) {
 
 TEST_F(DrawTest, UploadKeepsThePreviousArrayBufferBound) {
     draw(wideMesh);
-    GLuint wideName = device.vertexBuffers.items[wideMesh.vertexBuffer].vertexBuffer;
+    GLuint wideName = device.vertexBuffers.items[wideMesh.vertexBuffer.index].vertexBuffer;
     static const float data[8] = {};
     static const uint32_t indices[3] = {0, 1, 2};
     glRecorderClear();
-    int32_t vb = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
+    VertexBufferHandle vb = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
                                     sizeof data, indices, sizeof indices);
-    EXPECT_TRUE(device.vertexBuffers.items[vb].indexed);
-    EXPECT_EQ(device.vertexBuffers.items[vb].indexType, GL_UNSIGNED_INT);
+    EXPECT_TRUE(device.vertexBuffers.items[vb.index].indexed);
+    EXPECT_EQ(device.vertexBuffers.items[vb.index].indexType, GL_UNSIGNED_INT);
     glRecorderStop();
     GLint bound = 0, element = 0;
     gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
@@ -638,9 +638,9 @@ TEST_F(DrawTest, UploadKeepsThePreviousArrayBufferBound) {
     EXPECT_EQ(element, 0);  // the wide mesh is not indexed
     glRecorderStart();
     // Index data without a byte count is not indexed.
-    int32_t plain = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
+    VertexBufferHandle plain = uploadVertexBuffer(&device, createVertexBuffer(&device), kQuadLayout, 2, 16, data,
                                        sizeof data, indices, 0);
-    EXPECT_FALSE(device.vertexBuffers.items[plain].indexed);
+    EXPECT_FALSE(device.vertexBuffers.items[plain.index].indexed);
     EXPECT_EQ(glError(), GL_NO_ERROR);
 }
 

@@ -26,7 +26,7 @@ protected:
     }
     void pass(int32_t slot, const RenderTarget& target) {
         material.program = set.programs[slot];
-        ASSERT_GE(material.program, 0);
+        ASSERT_GE(material.program.index, 0);
         drawMesh(&device, material, target, kStateOverlay, quad);
         ASSERT_EQ(gl.glGetError(), GL_NO_ERROR);
     }

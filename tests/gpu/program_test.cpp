@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         GpuTest::SetUp();
         set.device = &device;
-        for (int32_t& p : set.programs) p = -7;
+        for (ProgramHandle& p : set.programs) p = ProgramHandle{-7};
         setShaderChecks(true);
     }
     ProgramSet set;
@@ -46,12 +46,12 @@ TEST_F(ProgramTest, EveryRowBuildsAndOnlyWrittenOnesCreatePrograms) {
         EXPECT_TRUE(buildProgram(&set, row));
         if (written) {
             ASSERT_EQ(device.programs.count, tableBefore + 1);
-            EXPECT_EQ(set.programs[row], tableBefore);
-            EXPECT_NE(device.programs.items[set.programs[row]].program, 0u);
+            EXPECT_EQ(set.programs[row].index, tableBefore);
+            EXPECT_NE(device.programs.items[set.programs[row].index].program, 0u);
             ++built;
         } else {
             // Not written yet: no GL program and no placeholder.
-            EXPECT_EQ(set.programs[row], -1);
+            EXPECT_EQ(set.programs[row], kNoProgram);
             EXPECT_EQ(device.programs.count, tableBefore);
             EXPECT_EQ(glRecorderCount(), 0);
         }
@@ -68,10 +68,10 @@ TEST_F(ProgramTest, EveryRowBuildsAndOnlyWrittenOnesCreatePrograms) {
 
 TEST_F(ProgramTest, RebuildDeletesThePreviousProgramAndShadersFirst) {
     ASSERT_TRUE(buildProgram(&set, 5));
-    int32_t index = set.programs[5];
+    int32_t index = set.programs[5].index;
     ShaderProgram old = device.programs.items[index];
     glRecorderClear();
-    rebuildProgram(&device, index, nullptr, kShaderSources[6]);
+    rebuildProgram(&device, ProgramHandle{index}, nullptr, kShaderSources[6]);
     Names names = callNames();
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(Names(names.begin(), names.begin() + 3),
@@ -93,7 +93,7 @@ TEST_F(ProgramTest, RebuildDeletesThePreviousProgramAndShadersFirst) {
 
     // Vertex shader then fragment shader.
     glRecorderClear();
-    rebuildProgram(&device, index, kShaderSources[0], kShaderSources[6]);
+    rebuildProgram(&device, ProgramHandle{index}, kShaderSources[0], kShaderSources[6]);
     attach = callsOf("glAttachShader");
     ASSERT_EQ(attach.size(), 2u);
     EXPECT_EQ(attach[0].integers[1], device.programs.items[index].vertexShader);
@@ -105,7 +105,7 @@ TEST_F(ProgramTest, CompileFailurePrintsTheLogWhenChecksAreOn) {
     int32_t index = device.programs.count - 1;
     int failures = shaderFailureCount();
     testing::internal::CaptureStderr();
-    rebuildProgram(&device, index, kShaderSources[0], "#version 330\nvoid main() { nonsense; }\n");
+    rebuildProgram(&device, ProgramHandle{index}, kShaderSources[0], "#version 330\nvoid main() { nonsense; }\n");
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GT(shaderFailureCount(), failures);
     EXPECT_NE(log.find("program " + std::to_string(index) + ": fragment compile failed"),
@@ -115,7 +115,7 @@ TEST_F(ProgramTest, CompileFailurePrintsTheLogWhenChecksAreOn) {
     setShaderChecks(false);
     failures = shaderFailureCount();
     testing::internal::CaptureStderr();
-    rebuildProgram(&device, index, kShaderSources[0], "#version 330\nvoid main() { nonsense; }\n");
+    rebuildProgram(&device, ProgramHandle{index}, kShaderSources[0], "#version 330\nvoid main() { nonsense; }\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(shaderFailureCount(), failures);
     setShaderChecks(true);

@@ -1,11 +1,12 @@
-// The GPU layer's tables and records that need no GL: the format table, quality-scaled sizes,
-// the 8-bit conversion of generated images, uniform values, the standard uniform sets and the
-// material's copy rules.
+// The GPU layer's tables and records that need no GL: the handle types, the format table,
+// quality-scaled sizes, the 8-bit conversion of generated images, uniform values, the standard
+// uniform sets and the material's copy rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory.h"
@@ -15,6 +16,18 @@
 #include "gpu/texture.h"
 
 namespace {
+
+// Handles of one kind are not another kind, and no number becomes a handle without being named
+// one (nor the other way round), so swapped arguments do not compile.
+static_assert(!std::is_convertible_v<TextureHandle, FramebufferHandle>);
+static_assert(!std::is_convertible_v<VertexBufferHandle, ProgramHandle>);
+static_assert(!std::is_convertible_v<int32_t, TextureHandle>);
+static_assert(!std::is_convertible_v<TextureHandle, int32_t>);
+static_assert(!std::is_invocable_v<decltype(bindTextureToUnit), GpuDevice*, int32_t,
+                                   FramebufferHandle>);
+static_assert(!std::is_invocable_v<decltype(bindTextureToUnit), GpuDevice*, int32_t, int32_t>);
+// The handles stay plain words in the records that hold them (tables, unions, copies by memcpy).
+static_assert(std::is_trivially_copyable_v<TextureHandle> && sizeof(TextureHandle) == 4);
 
 TEST(TextureFormatTable, MatchesTheSixteenRows) {
     const TextureFormat expected[16] = {
@@ -107,19 +120,19 @@ TEST(UniformValues, UnusedWordsAreZero) {
     Uniform v = uniformVec3("_A", 1.0f, 2.0f, 3.0f);
     EXPECT_STREQ(v.name, "_A");
     EXPECT_EQ(v.components, 3);
-    EXPECT_EQ(v.kind, kUniformFloat);
+    EXPECT_EQ(v.kind, UniformKind::Float);
     EXPECT_EQ(v.value.f[0], 1.0f);
     EXPECT_EQ(v.value.f[2], 3.0f);
     for (int w = 3; w < 16; ++w) EXPECT_EQ(v.value.i[w], 0) << w;
 
     Uniform h = uniformIvec2("_h", 64, -3);
-    EXPECT_EQ(h.kind, kUniformInt);
+    EXPECT_EQ(h.kind, UniformKind::Int);
     EXPECT_EQ(h.components, 2);
     EXPECT_EQ(h.value.i[1], -3);
     for (int w = 2; w < 16; ++w) EXPECT_EQ(h.value.i[w], 0) << w;
 
     Uniform t = uniformTexture("s_", kNoTexture);
-    EXPECT_EQ(t.kind, kUniformTexture);
+    EXPECT_EQ(t.kind, UniformKind::Texture);
     EXPECT_EQ(t.value.i[0], -1);
     for (int w = 1; w < 16; ++w) EXPECT_EQ(t.value.i[w], 0) << w;
 
@@ -190,7 +203,7 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     for (int i = 0; i < kLightCount; ++i) {
         lights[i].placement = rigidFromTranslation({float(i), 1.0f, 2.0f});
         lights[i].coneAngle = 1.0f;
-        lights[i].kind = i % 3;
+        lights[i].kind = static_cast<LightKind>(i % 3);
     }
     lights[1].colour = {1.0f, 0.5f, 0.25f};
     lights[3].colour = {0.0f, 0.0f, 2.0f};
@@ -209,7 +222,7 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     for (int i = 0; i < kLightCount; ++i) {
         const std::string name = "e_[" + std::to_string(i) + "]";
         ASSERT_NE(find(list, name.c_str()), nullptr) << name;
-        EXPECT_EQ(find(list, name.c_str())->kind, kUniformTexture) << name;
+        EXPECT_EQ(find(list, name.c_str())->kind, UniformKind::Texture) << name;
         EXPECT_EQ(find(list, name.c_str())->value.i[0], maps[i].index) << name;
     }
     ASSERT_NE(find(list, "_J[3]"), nullptr);
@@ -218,7 +231,7 @@ TEST_F(UniformSetTest, UnlitLightGetsNoShadowMatrixButKeepsItsMap) {
     EXPECT_EQ(find(list, "_E[2]")->value.f[0], 2.0f);
     EXPECT_EQ(find(list, "_E[2]")->value.f[3], 1.0f);
     EXPECT_FLOAT_EQ(find(list, "_C[1]")->value.f[0], std::cos(0.5f));
-    EXPECT_EQ(find(list, "_F[2]")->kind, kUniformInt);
+    EXPECT_EQ(find(list, "_F[2]")->kind, UniformKind::Int);
     EXPECT_EQ(find(list, "_F[2]")->value.i[0], 2);
 
     // Without a shadow set and maps the lit lights carry neither.
@@ -231,11 +244,11 @@ TEST(MaterialRecord, DefaultsAndCopiesIntoItsOwnBuffer) {
     Material a;
     EXPECT_TRUE(a.blend == kBlendOff);
     EXPECT_EQ(a.polygonMode, GL_FILL);
-    EXPECT_EQ(a.program, -1);
+    EXPECT_EQ(a.program, kNoProgram);
     EXPECT_EQ(a.uniforms.count, 0);
     ASSERT_NE(a.uniforms.items, nullptr);
 
-    a.program = 4;
+    a.program = ProgramHandle{4};
     a.polygonMode = GL_LINE;
     a.blend = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE, GL_ONE};
     appendUniform(a.uniforms, uniformFloat("_T", 0.5f));
@@ -246,7 +259,7 @@ TEST(MaterialRecord, DefaultsAndCopiesIntoItsOwnBuffer) {
     b = a;
     EXPECT_EQ(b.uniforms.items, bBuffer);  // its own buffer, not a's
     EXPECT_EQ(b.uniforms.count, 2);
-    EXPECT_EQ(b.program, 4);
+    EXPECT_EQ(b.program, ProgramHandle{4});
     EXPECT_EQ(b.polygonMode, GL_LINE);
     EXPECT_TRUE(b.blend == a.blend);
     a.uniforms.items[0].value.f[0] = 9.0f;

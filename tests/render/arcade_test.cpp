@@ -79,7 +79,7 @@ TEST_F(ArcadeRules, SpotFromAboveAndLampsTravellingWithTheGroup) {
 
     // Light 0 looks straight down from (-50, 160, 0); light 1 is off.
     const Light& spot = lights.lights[0];
-    EXPECT_EQ(spot.kind, 0);
+    EXPECT_EQ(spot.kind, LightKind::Spot);
     EXPECT_FLOAT_EQ(spot.placement.translation.y, 160.0f);
     const Vec3 ahead = rotate(spot.placement.rotation, {0.0f, 0.0f, -1.0f});
     EXPECT_NEAR(ahead.y, -1.0f, 1e-6f);
@@ -90,7 +90,7 @@ TEST_F(ArcadeRules, SpotFromAboveAndLampsTravellingWithTheGroup) {
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const Light& lamp = lights.lights[2 + i];
-        EXPECT_EQ(lamp.kind, 1);
+        EXPECT_EQ(lamp.kind, LightKind::Lamp);
         EXPECT_FLOAT_EQ(lamp.coneAngle, cones[i]);
         const Vec3 expected = apply(group, objectGroupLamp(i).translation);
         EXPECT_NEAR(lamp.placement.translation.x, expected.x, 1e-4f);

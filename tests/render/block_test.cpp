@@ -43,8 +43,8 @@ TEST_F(BlockRules, ColdSpotsKeepTheirColoursNormalisedByTheirCones) {
     EXPECT_NEAR(lights.lights[0].colour.z, 12.0f * n0, 1e-3f * 12.0f * n0);
     const float n1 = 2.0f / (1.0f - std::cos(0.5f * 0.69813174f));
     EXPECT_NEAR(lights.lights[1].colour.y, 5.0f * n1, 1e-3f * 5.0f * n1);
-    EXPECT_EQ(lights.lights[0].kind, 0);
-    EXPECT_EQ(lights.lights[1].kind, 0);
+    EXPECT_EQ(lights.lights[0].kind, LightKind::Spot);
+    EXPECT_EQ(lights.lights[1].kind, LightKind::Spot);
 }
 
 // Where a light's axis comes down to height y.
@@ -82,7 +82,7 @@ TEST_F(BlockRules, SearchlightsSweepFromAToBTheSecondAhead) {
     EXPECT_NEAR(start.lights[4].placement.translation.x, 60.0f - 50.0f * 0.375f, 1e-3f);
     EXPECT_FLOAT_EQ(end.lights[3].placement.translation.y, 80.0f);
     EXPECT_NEAR(end.lights[4].placement.translation.x, 10.0f, 1e-4f);  // k(t + 500) saturated
-    EXPECT_EQ(start.lights[3].kind, 1);
+    EXPECT_EQ(start.lights[3].kind, LightKind::Lamp);
     // Same colour for both, spline 31 scaled by the smoothed switch of spline 32.
     EXPECT_EQ(start.lights[3].colour.x, start.lights[4].colour.x);
     const LightSet full = lightsAt(5472);

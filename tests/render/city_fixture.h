@@ -19,11 +19,11 @@ protected:
         std::memcpy(savedSets, gTextureSets, sizeof(gTextureSets));
         for (int32_t s = 0; s < kMeshSlotCount; ++s) {
             gMeshSlots[s] = {};
-            gMeshSlots[s].mesh.vertexBuffer = s;
+            gMeshSlots[s].mesh.vertexBuffer = VertexBufferHandle{s};
         }
         for (int32_t k = 0; k < kTextureSetCount; ++k)
             for (int32_t j = 0; j < kTextureSetSlots; ++j) gTextureSets[k][j] = TextureHandle{100 * k + j};
-        for (int32_t i = 0; i < kProgramCount; ++i) programs.programs[i] = 1000 + i;
+        for (int32_t i = 0; i < kProgramCount; ++i) programs.programs[i] = ProgramHandle{1000 + i};
         static DrawQueue* shared = createDrawQueue(nullptr);
         queue = queueReset(shared);
     }
@@ -32,8 +32,8 @@ protected:
         std::memcpy(gTextureSets, savedSets, sizeof(gTextureSets));
     }
 
-    int32_t slotOf(int32_t item) const { return queue->meshes[item].mesh.vertexBuffer; }
-    int32_t programOf(int32_t item) const { return queue->colour[item].program - 1000; }
+    int32_t slotOf(int32_t item) const { return queue->meshes[item].mesh.vertexBuffer.index; }
+    int32_t programOf(int32_t item) const { return queue->colour[item].program.index - 1000; }
     // The texture set of the item's albedo texture ("_l"), -1 without one.
     int32_t textureSetOf(int32_t item) const {
         const Uniform* u = uniformOf(item, "_l");

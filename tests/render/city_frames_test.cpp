@@ -74,7 +74,7 @@ TEST_F(CityFrames, BlackAfterTheFade) {
 TEST_F(CityFrames, ColourPassSeesShaderTimeShiftedByHundredNinetySeconds) {
     BuiltShow& b = builtShow();
     auto* city = showScene<CityScene>(5);
-    const GLuint glow = b.device->programs.items[b.show->programs.programs[23]].program;
+    const GLuint glow = b.device->programs.items[b.show->programs.programs[23].index].program;
     const GLint location = gl.glGetUniformLocation(glow, "A_");
     ASSERT_GE(location, 0);
     const CameraState camera = {{365.5f, 80.0f, 42.75f},

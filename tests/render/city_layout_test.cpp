@@ -53,8 +53,8 @@ TEST_F(CityLayout, MaterialsOfTheSet) {
                 {&set.greenMaterial, 16, 11, 0.02f},  {&set.stoneMaterial, 16, 7, 0.02f},
                 {&set.glowMaterial, 23, 12, 0.0f},    {&set.blockMaterial, 16, 13, 0.025f}};
     for (const Row& r : rows) {
-        EXPECT_EQ(r.material->colourProgram, 1000 + r.program);
-        EXPECT_EQ(r.material->shadowProgram, 1017);
+        EXPECT_EQ(r.material->colourProgram.index, 1000 + r.program);
+        EXPECT_EQ(r.material->shadowProgram.index, 1017);
         EXPECT_EQ(r.material->albedo.texture.index, 100 * r.set);
         EXPECT_FLOAT_EQ(r.material->parallaxScale, r.parallax);
     }

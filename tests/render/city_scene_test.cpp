@@ -88,7 +88,7 @@ TEST(CityLights, LampsOnTheGroupAndTwoSpots) {
         compose(expected, objectGroupLamp(i));
         EXPECT_NEAR(lights.lights[i].placement.translation.x, expected.translation.x, 1e-4f);
         EXPECT_NEAR(lights.lights[i].placement.translation.y, expected.translation.y, 1e-4f);
-        EXPECT_EQ(lights.lights[i].kind, 1);
+        EXPECT_EQ(lights.lights[i].kind, LightKind::Lamp);
     }
     EXPECT_FLOAT_EQ(lights.lights[0].coneAngle, kLampConeA);
     EXPECT_FLOAT_EQ(lights.lights[1].coneAngle, kLampConeSide);
@@ -101,7 +101,7 @@ TEST(CityLights, LampsOnTheGroupAndTwoSpots) {
     const Vec3 down = rotate(top.placement.rotation, {0.0f, 0.0f, -1.0f});
     EXPECT_NEAR(down.y, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(lights.lights[3].placement.translation.x, 480.0f);
-    EXPECT_EQ(lights.lights[3].kind, 0);
+    EXPECT_EQ(lights.lights[3].kind, LightKind::Spot);
     EXPECT_FLOAT_EQ(lights.lights[3].coneAngle, 0.43633232f);
     EXPECT_LT(rotate(lights.lights[3].placement.rotation, {0.0f, 0.0f, -1.0f}).y, 0.0f);
 }

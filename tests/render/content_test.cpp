@@ -32,11 +32,11 @@ TEST(ContentBuild, TicksProgramsMeshesTexturesAndTargets) {
         const ProgramRow& row = kProgramTable[slot];
         const bool written = kShaderSources[row.vertexSource] && kShaderSources[row.fragmentSource];
         SCOPED_TRACE(slot);
-        EXPECT_EQ(b.show->programs.programs[slot] >= 0, written);
+        EXPECT_EQ(b.show->programs.programs[slot].index >= 0, written);
     }
     // The post chain, the volumetric pass and the lit family are all there.
     for (int32_t slot : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25})
-        EXPECT_GE(b.show->programs.programs[slot], 0) << "slot " << slot;
+        EXPECT_GE(b.show->programs.programs[slot].index, 0) << "slot " << slot;
 
     const Show& s = *b.show;
     const Texture* t = b.device->textures.items;

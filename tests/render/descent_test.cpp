@@ -69,8 +69,8 @@ TEST_F(Descent, TheOpenWaterIsSplineElevensFog) {
 TEST_F(Descent, OnlyTheCausticAndTheLampShineAndCastShadows) {
     renderShowFrame(53000, false);  // scene time 34800
     const Light* l = scene->lights.lights;
-    EXPECT_EQ(l[0].kind, 2);
-    EXPECT_EQ(l[1].kind, 1);
+    EXPECT_EQ(l[0].kind, LightKind::Caustic);
+    EXPECT_EQ(l[1].kind, LightKind::Lamp);
     EXPECT_NEAR(rotate(l[0].placement.rotation, {0.0f, 0.0f, -1.0f}).y, -1.0f, 1e-6f);
     // The lamp hangs under the group's front, which faces -z.
     const float depth = descentGroupPlacement(*scene, 34800).translation.y;

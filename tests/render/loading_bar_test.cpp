@@ -40,7 +40,7 @@ TEST(LoadingBar, CountsSwapsAndDrawsTheLineFromTheFirstProgramUntilSwitchedOff) 
     EXPECT_EQ(drawCalls(), 0);
     EXPECT_EQ(bar.progress, 3);
     EXPECT_EQ(gSwaps, 3);
-    EXPECT_EQ(bar.material->program, -1);
+    EXPECT_EQ(bar.material->program, kNoProgram);
     // The first step with programs takes slot 0 and draws from then on.
     glRecorderClear();
     loadingBarStep(programs);

@@ -29,8 +29,8 @@ using Names = std::vector<std::string>;
 TEST(SurfaceMaterial, NewIsZeroWithNoPrograms) {
     const SurfaceMaterial m;
     EXPECT_EQ(m.flags, 0);
-    EXPECT_EQ(m.colourProgram, -1);
-    EXPECT_EQ(m.shadowProgram, -1);
+    EXPECT_EQ(m.colourProgram, kNoProgram);
+    EXPECT_EQ(m.shadowProgram, kNoProgram);
     EXPECT_EQ(m.albedo.colour[0], 0.0f);
     EXPECT_EQ(m.roughness, 0.0f);
 }
@@ -112,8 +112,8 @@ TEST(FrustumCull, BoxesBehindOutsideOrStraddling) {
 TEST(DrawQueue, ABlendSetOnAnItemEndsWithIt) {
     DrawQueue* queue = createDrawQueue(nullptr);
     SurfaceMaterial surface;
-    surface.colourProgram = 3;
-    surface.shadowProgram = 4;
+    surface.colourProgram = ProgramHandle{3};
+    surface.shadowProgram = ProgramHandle{4};
     const MeshSlot mesh = {};
     const BlendState over = {GL_FUNC_ADD, GL_FUNC_ADD, GL_SRC_ALPHA, GL_SRC_ALPHA,
                              GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
@@ -124,7 +124,7 @@ TEST(DrawQueue, ABlendSetOnAnItemEndsWithIt) {
     ASSERT_EQ(next, blended);
     EXPECT_TRUE(queue->colour[next].blend == kBlendOff);
     EXPECT_TRUE(queue->shadow[next].blend == kBlendOff);
-    EXPECT_EQ(queue->colour[next].program, 3);
+    EXPECT_EQ(queue->colour[next].program, ProgramHandle{3});
     queue->~DrawQueue();
     heapFree(queue);
 }
@@ -134,7 +134,8 @@ TEST(Lights, ColourIsNormalisedByTheCone) {
                                            rigidIdentity(), rigidIdentity()};
     const Vec3 c[kLightCount] = {{1, 2, 3}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {2, 0, 0}};
     const float cones[kLightCount] = {kPi, 2.0f * kPi, kPi / 3.0f, 1.0f, 0.5f};
-    const int32_t kinds[kLightCount] = {0, 1, 2, 0, 1};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Lamp, LightKind::Caustic,
+                                          LightKind::Spot, LightKind::Lamp};
     LightSet set = {};
     setLights(set, p, c, cones, kinds);
     EXPECT_NEAR(set.lights[0].colour.z, 6.0f, 1e-5f);  // a half space doubles
@@ -143,7 +144,7 @@ TEST(Lights, ColourIsNormalisedByTheCone) {
     EXPECT_NEAR(set.lights[2].colour.y, narrow, 1e-3f);
     EXPECT_GT(narrow, 2.0f);
     EXPECT_EQ(set.lights[3].colour.x, 0.0f);  // off stays off
-    EXPECT_EQ(set.lights[4].kind, 1);
+    EXPECT_EQ(set.lights[4].kind, LightKind::Lamp);
     EXPECT_FLOAT_EQ(set.lights[4].coneAngle, 0.5f);
 
     EXPECT_FALSE(lightCastsShadow(set.lights[0]));  // pi is not narrower than pi

@@ -238,10 +238,10 @@ TEST(RisingCityLights, UnderwaterSetHasNoAmbientAndACausticFirstLight) {
     EXPECT_EQ(below.ambient.x, 0.0f);
     EXPECT_EQ(below.ambient.y, 0.0f);
     EXPECT_EQ(below.ambient.z, 0.0f);
-    EXPECT_EQ(below.lights[0].kind, 2);
+    EXPECT_EQ(below.lights[0].kind, LightKind::Caustic);
     for (int i = 1; i < kLightCount; ++i) EXPECT_EQ(below.lights[i].kind, lights.lights[i].kind);
     for (int i = 0; i < kLightCount; ++i) EXPECT_EQ(below.lights[i].colour.x, lights.lights[i].colour.x);
-    EXPECT_EQ(lights.lights[0].kind, 0);  // the original keeps its spot
+    EXPECT_EQ(lights.lights[0].kind, LightKind::Spot);  // the original keeps its spot
     // Light 4 follows half the camera's x and z and widens between 100 s and 110 s.
     EXPECT_FLOAT_EQ(lights.lights[4].placement.translation.x, 100.0f - 123.8f);
     EXPECT_FLOAT_EQ(lights.lights[4].placement.translation.z, 50.0f - 306.9f);

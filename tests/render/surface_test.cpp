@@ -200,7 +200,7 @@ protected:
         glRecorderStop();
     }
     int32_t usesOfProgram(int32_t slot) const {
-        const GLuint name = device->programs.items[show->programs.programs[slot]].program;
+        const GLuint name = device->programs.items[show->programs.programs[slot].index].program;
         int32_t n = 0;
         for (int32_t i = 0; i < glRecorderCount(); ++i) {
             const GlCall& c = glRecorderCall(i);
@@ -245,7 +245,7 @@ TEST_F(SurfaceFrames, TheSunShinesDownOntoTheWaterAndTheLampsComeOnLate) {
     renderShowFrame(45000, false);
     for (int i = 2; i < 5; ++i) {
         EXPECT_TRUE(lightIsOn(l[i])) << i;
-        EXPECT_EQ(l[i].kind, 1);
+        EXPECT_EQ(l[i].kind, LightKind::Lamp);
     }
 }
 

@@ -26,7 +26,7 @@ static SurfaceMaterial textured(const ProgramSet& p, int32_t colourSlot, int32_t
     setTextureSet(m, static_cast<TextureSetId>(set));
     m.parallaxScale = parallax;
     m.colourProgram = p.programs[colourSlot];
-    m.shadowProgram = shadowSlot < 0 ? -1 : p.programs[shadowSlot];
+    m.shadowProgram = shadowSlot < 0 ? kNoProgram : p.programs[shadowSlot];
     return m;
 }
 
@@ -83,7 +83,8 @@ void TestScene::render(int32_t t, const CameraState* camera, const RenderTarget*
     const Vec3 colours[kLightCount] = {spotOn ? Vec3{1.0f, 0.9f, 0.75f} * 90.0f : off,
                                        sideOn ? Vec3{0.5f, 0.7f, 1.0f} * 30.0f : off, off, off, off};
     const float cones[kLightCount] = {spotCone, 0.7f, 1.0f, 1.0f, 1.0f};
-    const int32_t kinds[kLightCount] = {0, 1, 0, 0, 0};
+    const LightKind kinds[kLightCount] = {LightKind::Spot, LightKind::Lamp, LightKind::Spot,
+                                          LightKind::Spot, LightKind::Spot};
     lights.ambient = {0.01f, 0.012f, 0.02f};
     setLights(lights, placements, colours, cones, kinds);
 
