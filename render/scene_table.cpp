@@ -1,5 +1,6 @@
 #include "render/scene_table.h"
 
+#include <iterator>
 #include <new>
 
 #include "core/memory.h"
@@ -24,7 +25,7 @@ void initialiseAs(Scene& scene) {
 }
 
 // Scenes are constructed in one order and initialised in another; both are the show's own.
-constexpr SceneTableRow kSceneTable[kSceneCount] = {
+constexpr SceneTableRow kSceneTable[] = {
     {1, "surface", 0, 0, constructAs<SurfaceScene>, initialiseAs<SurfaceScene, initSurfaceScene>},
     {2, "descent", 2, 3, constructAs<DescentScene>, initialiseAs<DescentScene, initDescentScene>},
     {3, "arcade", 6, 6, constructAs<ArcadeScene>, initialiseAs<ArcadeScene, initArcadeScene>},
@@ -34,6 +35,8 @@ constexpr SceneTableRow kSceneTable[kSceneCount] = {
     {7, "rising city", 3, 1, constructAs<RisingCityScene>,
      initialiseAs<RisingCityScene, initRisingCityScene>},
 };
+// A row added without the count (or the count without a row) stops the build here.
+static_assert(std::size(kSceneTable) == kSceneCount);
 
 }  // namespace
 

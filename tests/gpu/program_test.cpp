@@ -33,31 +33,19 @@ TEST(ShaderSources, WrittenSourcesAreSelfContainedGlsl330) {
     }
 }
 
-TEST_F(ProgramTest, EveryRowBuildsAndOnlyWrittenOnesCreatePrograms) {
-    int built = 0;
+TEST_F(ProgramTest, EveryRowBuildsItsProgramInTheNextTableEntry) {
     int failuresBefore = shaderFailureCount();
     for (int32_t row = 0; row < kProgramCount; ++row) {
         SCOPED_TRACE(row);
         const ProgramRow& r = kProgramTable[row];
         EXPECT_EQ(r.slot, row);
-        bool written = kShaderSources[r.vertexSource] && kShaderSources[r.fragmentSource];
         int32_t tableBefore = device.programs.count;
-        glRecorderClear();
         EXPECT_TRUE(buildProgram(&set, row));
-        if (written) {
-            ASSERT_EQ(device.programs.count, tableBefore + 1);
-            EXPECT_EQ(set.programs[row].index, tableBefore);
-            EXPECT_NE(device.programs.items[set.programs[row].index].program, 0u);
-            ++built;
-        } else {
-            // Not written yet: no GL program and no placeholder.
-            EXPECT_EQ(set.programs[row], kNoProgram);
-            EXPECT_EQ(device.programs.count, tableBefore);
-            EXPECT_EQ(glRecorderCount(), 0);
-        }
+        ASSERT_EQ(device.programs.count, tableBefore + 1);
+        EXPECT_EQ(set.programs[row].index, tableBefore);
+        EXPECT_NE(device.programs.items[set.programs[row].index].program, 0u);
     }
-    EXPECT_GE(built, 3);  // rows 0, 1 and 5 at least
-    EXPECT_EQ(shaderFailureCount(), failuresBefore);  // every existing program links cleanly
+    EXPECT_EQ(shaderFailureCount(), failuresBefore);  // every program links cleanly
 
     int32_t count = device.programs.count;
     glRecorderClear();
