@@ -4,7 +4,8 @@
 # run's (the one-process capture when the list starts with 1).
 #   capture_bench.sh RENDER [SEGMENTS...]      (default: 1 and the machine's own choice, "auto")
 # Environment: SIZE (1280x720), QUALITY (high), FROM (100000), TO (101999), FPS (60),
-# CODEC (ffv1), KEEP=1 keeps the videos in the work directory it names.
+# CODEC (ffv1), KEEP=1 keeps the videos in the work directory it names, REFERENCE=FILE keeps
+# the first lossless run's checksums in FILE (or compares with them) across separate calls.
 set -u
 render=${1:?usage: capture_bench.sh RENDER [SEGMENTS...]}
 shift
@@ -27,6 +28,7 @@ digest() {  # frames and sound of a capture, one checksum each
 echo "capture $from-$to ms at $fps fps, $size $quality, $codec, $(nproc) processors"
 printf '%-9s %9s %9s %8s %11s %11s %s\n' segments wall_s cpu_s fps load_before load_after same
 reference=
+[ -n "${REFERENCE:-}" ] && [ -s "$REFERENCE" ] && reference=$(cat "$REFERENCE")
 for n in "$@"; do
     args=(--size "$size" --quality "$quality" --from "$from" --to "$to" --fps "$fps" --codec "$codec")
     [ "$n" = auto ] || args+=(--segments "$n")
@@ -41,7 +43,10 @@ for n in "$@"; do
     same=-
     if [ "$codec" = ffv1 ]; then
         d=$(digest "$out" | tr '\n' ' ')
-        if [ -z "$reference" ]; then reference=$d; same=reference
+        if [ -z "$reference" ]; then
+            reference=$d
+            same=reference
+            [ -n "${REFERENCE:-}" ] && echo "$d" >"$REFERENCE"
         elif [ "$d" = "$reference" ]; then same=identical
         else same=DIFFERENT; fi
     fi
