@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "synth/lanes.h"
 #include "synth/synth.h"
 
 // ---- allocation -----------------------------------------------------------------------------------
@@ -144,6 +145,38 @@ static void sumRun(SynthModule* m, int n) {
     m->output = s[n - 1];
 }
 
+// A voice's output and its activity, both lanes at once.
+static void voiceOutputRun(SynthModule* m, int n) {
+    const Pair *signal = m->inputs[0]->run, *gain = m->inputs[1]->run, *gate = m->inputs[2]->run;
+    for (int f = 0; f < n; ++f) {
+        store(m->run[f], lanes(signal[f]) * lanes(gain[f]));
+        store(m->runActivity[f], _mm_and_pd(_mm_cmpneq_pd(lanes(gate[f]), lanes(0.0)), lanes(1.0)));
+    }
+    m->output = m->run[n - 1];
+    m->activity = m->runActivity[n - 1];
+}
+
+static void activityGateRun(SynthModule* m, int n) {
+    const SynthModule* source = m->inputs[0];
+    if (!activityPerFrame(source->kind)) {
+        const Pair a = source->activity;
+        const Pair v = {a.l != 0.0 ? 1.0 : 0.0, a.r != 0.0 ? 1.0 : 0.0};
+        for (int f = 0; f < n; ++f) m->run[f] = v;
+    } else {
+        for (int f = 0; f < n; ++f)
+            store(m->run[f], _mm_and_pd(_mm_cmpneq_pd(lanes(source->runActivity[f]), lanes(0.0)), lanes(1.0)));
+    }
+    m->output = m->run[n - 1];
+}
+
+// Controllers and voice fields read a constant and state that no frame of a run changes: one
+// frame's value fills the run.
+template <void (*Frame)(SynthModule*, RunIn)>
+static void eagerRun(SynthModule* m, int n) {
+    Frame(m, RunIn{m, 0});
+    for (int f = 0; f < n; ++f) m->run[f] = m->output;
+}
+
 // Sum evaluates and adds its inputs from the last to the first.
 static void processSum(SynthModule* m) {
     if (!beginEvaluation(m)) return;
@@ -175,6 +208,22 @@ template <class In> static void channelStripFrame(SynthModule* m, In in) {
     s.wake.l = s.follower.l > 1.0000003385357559e-05 ? 1.0 : 0.0;
     s.wake.r = s.follower.r > 1.0000003385357559e-05 ? 1.0 : 0.0;
 }
+// An awake strip's run, both lanes at once with the follower in a register.
+static void channelStripRun(SynthModule* m, int n) {
+    ChannelStripState& s = m->u.strip;
+    const Pair *signal = m->inputs[0]->run, *gain = m->inputs[1]->run;
+    Lanes follower = lanes(s.follower);
+    for (int f = 0; f < n; ++f) {
+        Lanes out = lanes(signal[f]) * lanes(gain[f]);
+        store(m->run[f], out);
+        Lanes a = absL(out);
+        follower = (follower - a) * lanes(0.9999475479125977) + a;
+    }
+    store(s.follower, follower);
+    store(s.wake, _mm_and_pd(greater(follower, lanes(1.0000003385357559e-05)), lanes(1.0)));
+    m->output = m->run[n - 1];
+}
+
 static void processChannelStrip(SynthModule* m) {
     if (!anyNonZero(m->u.strip.wake)) return;  // asleep: keeps its last output
     processLazy<channelStripFrame<LiveIn>>(m);
@@ -402,13 +451,13 @@ void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run) {
     process[KindMultiply] = process[KindMultiply15] = processLazy<multiplyFrame<LiveIn>>;
     run[KindMultiply] = run[KindMultiply15] = binaryRun<product>;
     process[KindChannelStrip] = processChannelStrip;
-    run[KindChannelStrip] = runFrames<channelStripFrame<RunIn>>;  // only while awake
+    run[KindChannelStrip] = channelStripRun;  // only while awake
     process[KindSum] = process[KindSum21] = processSum;
     run[KindSum] = run[KindSum21] = sumRun;
     process[KindInstrument] = processInstrument;  // the schedule runs its voices itself
     init[KindInstrument] = initInstrument;
     process[KindVoiceOutput] = processLazy<voiceOutputFrame<LiveIn>>;
-    run[KindVoiceOutput] = runFramesWithActivity<voiceOutputFrame<RunIn>>;
+    run[KindVoiceOutput] = voiceOutputRun;
     process[KindAdd] = processLazy<addFrame<LiveIn>>;
     run[KindAdd] = binaryRun<total>;
     process[KindSubtract] = processLazy<subtractFrame<LiveIn>>;
@@ -416,20 +465,20 @@ void registerGraphKinds(ProcessFn* process, InitFn* init, RunFn* run) {
     process[KindCrossfade] = processLazy<crossfadeFrame<LiveIn>>;
     run[KindCrossfade] = runFrames<crossfadeFrame<RunIn>>;
     process[KindActivityGate] = processLazy<activityGateFrame<LiveIn>>;
-    run[KindActivityGate] = runFrames<activityGateFrame<RunIn>>;
+    run[KindActivityGate] = activityGateRun;
     process[KindController] = processEager<controllerFrame<LiveIn>>;
-    run[KindController] = runFrames<controllerFrame<RunIn>>;
+    run[KindController] = eagerRun<controllerFrame<RunIn>>;
     process[KindNegate] = processLazy<negateFrame<LiveIn>>;
     run[KindNegate] = runFrames<negateFrame<RunIn>>;
     process[KindConstant] = processNothing;
     process[KindVoiceIncrement] = processEager<voiceIncrementFrame<LiveIn>>;
-    run[KindVoiceIncrement] = runFrames<voiceIncrementFrame<RunIn>>;
+    run[KindVoiceIncrement] = eagerRun<voiceIncrementFrame<RunIn>>;
     process[KindVoiceKey] = processEager<voiceKeyFrame<LiveIn>>;
-    run[KindVoiceKey] = runFrames<voiceKeyFrame<RunIn>>;
+    run[KindVoiceKey] = eagerRun<voiceKeyFrame<RunIn>>;
     process[KindVoiceVelocity] = processEager<voiceVelocityFrame<LiveIn>>;
-    run[KindVoiceVelocity] = runFrames<voiceVelocityFrame<RunIn>>;
+    run[KindVoiceVelocity] = eagerRun<voiceVelocityFrame<RunIn>>;
     process[KindVoiceTrigger] = processEager<voiceTriggerFrame<LiveIn>>;
-    run[KindVoiceTrigger] = runFrames<voiceTriggerFrame<RunIn>>;
+    run[KindVoiceTrigger] = eagerRun<voiceTriggerFrame<RunIn>>;
     process[KindVoiceGate] = processEager<voiceGateFrame<LiveIn>>;
-    run[KindVoiceGate] = runFrames<voiceGateFrame<RunIn>>;
+    run[KindVoiceGate] = eagerRun<voiceGateFrame<RunIn>>;
 }

@@ -27,6 +27,11 @@ inline Lanes negate(Lanes a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 // x < 0 ? -x : x, signed zeros included.
 inline Lanes absL(Lanes x) { return select(less(x, lanes(0.0)), negate(x), x); }
 
+// floorD of both lanes known to lie inside (-2e9, 2e9): truncation, as floorD casts.
+inline Lanes floorInRangeL(Lanes x) {
+    Lanes t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+    return t - _mm_and_pd(greater(t, x), lanes(1.0));
+}
 // floorD of both lanes.
 inline Lanes floorL(Lanes x) {
     Lanes inRange = _mm_and_pd(greater(x, lanes(-2.0e9)), less(x, lanes(2.0e9)));
@@ -35,10 +40,10 @@ inline Lanes floorL(Lanes x) {
         _mm_store_pd(v, x);
         return _mm_set_pd(floorD(v[1]), floorD(v[0]));
     }
-    Lanes t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));  // the render thread truncates
-    return t - _mm_and_pd(greater(t, x), lanes(1.0));
+    return floorInRangeL(x);
 }
 inline Lanes fracL(Lanes x) { return x - floorL(x); }
+inline Lanes fracInRangeL(Lanes x) { return x - floorInRangeL(x); }
 
 inline Lanes fastSinL(Lanes x) {
     x = x - lanes(kTwoPiD) * floorL(x / lanes(kTwoPiD));

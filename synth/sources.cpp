@@ -165,6 +165,23 @@ template <class In> static void oscillatorFrame(SynthModule* m, In in) {
 
 // A run of waveform W (not 7 or 8, which draw): sub-oscillator by sub-oscillator, both lanes
 // at once, with the same operations per frame as oscillatorFrame.
+// Whether x = offset + phase stays inside floorD's fast range for a whole run: the offsets, the
+// phase and the run's increments bounded with a wide margin (a NaN fails every bound).
+static inline bool phaseInRange(double maxOffset, Pair phase, double maxIncrement) {
+    auto small = [](double v, double bound) { return v < bound && v > -bound; };
+    return maxOffset < 5.0e8 && small(phase.l, 1.0e9) && small(phase.r, 1.0e9) && maxIncrement < 1.0e6;
+}
+static inline double maxMagnitude(const Pair* p, int n) {
+    double top = 0.0;
+    for (int f = 0; f < n; ++f) {
+        double l = p[f].l < 0.0 ? -p[f].l : p[f].l, r = p[f].r < 0.0 ? -p[f].r : p[f].r;
+        // A NaN makes the bound NaN, which no bound test passes.
+        top = l > top || l != l ? l : top;
+        top = r > top || r != r ? r : top;
+    }
+    return top;
+}
+
 template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
     OscillatorState& s = m->u.osc;
     int unison = (param(m) >> 8) & 7;
@@ -179,13 +196,15 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         sum[f] = pair(0.0);
     }
     Pair keyInc = s.keyInc;
+    const double maxOffset = maxMagnitude(off, n), maxLinear = maxMagnitude(linear, n);
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
         SubOscillator& o = s.sub[k];
         Lanes phase = lanes(o.phase), last = lanes(o.lastPhase), key = lanes(keyInc);
+        const bool inRange = phaseInRange(maxOffset, o.phase, maxLinear + maxMagnitude(&keyInc, 1));
         for (int f = 0; f < n; ++f) {
             Lanes offset = lanes(off[f]);
-            Lanes x = fracL(offset + phase);
+            Lanes x = inRange ? fracInRangeL(offset + phase) : fracL(offset + phase);
             Lanes restarted = less(x, last);
             last = x;
             Lanes inc = lanes(linear[f]) + key;
@@ -251,9 +270,10 @@ template <int W> static void lfoRunOf(SynthModule* m, int n) {
     const Pair* pw = m->inputs[2]->run;
     const Pair* gain = m->inputs[3]->run;
     Lanes phase = lanes(s.sub.phase), last = lanes(s.sub.lastPhase), key = lanes(s.rate);
+    const bool inRange = phaseInRange(maxMagnitude(off, n), s.sub.phase, maxMagnitude(&s.rate, 1));
     for (int f = 0; f < n; ++f) {
         Lanes offset = lanes(off[f]);
-        Lanes x = fracL(offset + phase);
+        Lanes x = inRange ? fracInRangeL(offset + phase) : fracL(offset + phase);
         Lanes restarted = less(x, last);
         last = x;
         Lanes inc = lanes(0.0) + key;  // no linear increment

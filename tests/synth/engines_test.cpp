@@ -239,6 +239,38 @@ end
     EXPECT_GT(share, 0.8);
 }
 
+// Phases far out: an offset beyond the fast range of the runs' phase arithmetic, and one beyond
+// the range of the truncating floor itself.
+TEST_F(Engines, RenderOscillatorsWithPhasesFarOutAlike) {
+    compile(R"(
+voice far
+  near  = multiply 30000 30000
+  beyond = multiply 50000 50000
+  a     = oscillator wave=triangle shape=0 phase=near gain=0.2
+  b     = oscillator wave=sine shape=1 phase=beyond gain=0.2
+  c     = lfo rate=0.5 wave=triangle phase=beyond gain=0.3
+  both  = sum a b c
+  amp   = envelope attack=0.01es decay=0.3es sustain=0.5 release=0.1es
+  alive = activitygate amp
+  out   = voiceoutput both amp alive
+end
+fars = instrument voice=far poly=8
+channel 0 instruments=fars
+)", R"(
+tempo 120
+resolution 4
+length 3
+channel 0
+  1:1 C3,G3 1 100
+  2:1 E4 1/2 70
+end
+)");
+    std::vector<uint16_t> words = patch.words;
+    std::vector<uint8_t> decoded = song;
+    double share = expectSameSamples(words.data(), decoded);
+    EXPECT_GT(share, 0.8);
+}
+
 // A run skips a control part whose inputs read as at the module's last control frame in a run;
 // one evaluated by the protocol in between, with other inputs, must not be taken for that.
 TEST_F(Engines, RecomputeControlPartsTheProtocolChangedInBetween) {
