@@ -87,6 +87,13 @@ protected:
         build(patchText, songText);
         destroySynth();
     }
+    // Compiles, renders the song with both engines and compares; the scheduled engine's share.
+    double renderAlike(const std::string& patchText, const std::string& songText) {
+        compile(patchText, songText);
+        std::vector<uint16_t> words = patch.words;
+        std::vector<uint8_t> decoded = song;
+        return expectSameSamples(words.data(), decoded);
+    }
 };
 
 // As shipped the song's runs stay with the protocol (see below): 12 s keep the sanitizer run short.
@@ -190,10 +197,7 @@ end
 )";
 
 TEST_F(Engines, RenderNoiseVoiceEndsArpeggiosAndSleepingStripsAlike) {
-    compile(kPathsPatch, kPathsSong);
-    std::vector<uint16_t> words = patch.words;
-    std::vector<uint8_t> decoded = song;
-    double share = expectSameSamples(words.data(), decoded);
+    double share = renderAlike(kPathsPatch, kPathsSong);
     EXPECT_GT(share, 0.5);
 }
 
@@ -221,7 +225,7 @@ lift   = dynamics squash threshold=-40db ratio=0.2 attack=0 release=10ms
 room   = reverb lift input=0.4 room=wob damping=0.3 wet=wob width=wob
 channel 0 instruments=tones signal=room
 )";
-    compile(text, R"(
+    double share = renderAlike(text, R"(
 tempo 120
 resolution 4
 length 5
@@ -233,16 +237,13 @@ channel 0
   4:1 D3 1 80
 end
 )");
-    std::vector<uint16_t> words = patch.words;
-    std::vector<uint8_t> decoded = song;
-    double share = expectSameSamples(words.data(), decoded);
     EXPECT_GT(share, 0.8);
 }
 
 // Phases far out: an offset beyond the fast range of the runs' phase arithmetic, and one beyond
 // the range of the truncating floor itself.
 TEST_F(Engines, RenderOscillatorsWithPhasesFarOutAlike) {
-    compile(R"(
+    double share = renderAlike(R"(
 voice far
   near  = multiply 30000 30000
   beyond = multiply 50000 50000
@@ -265,9 +266,6 @@ channel 0
   2:1 E4 1/2 70
 end
 )");
-    std::vector<uint16_t> words = patch.words;
-    std::vector<uint8_t> decoded = song;
-    double share = expectSameSamples(words.data(), decoded);
     EXPECT_GT(share, 0.8);
 }
 
@@ -347,10 +345,7 @@ late    = delay loop time=0.003 mode=long
 back    = scale late 0.6
 channel 3 instruments=plucks signal=loop
 )";
-    compile(text, std::string(kPathsSong) + "channel 3\n  1:1 C3 1 80\n  3:1 G3 1 80\nend\n");
-    std::vector<uint16_t> words = patch.words;
-    std::vector<uint8_t> decoded = song;
-    expectSameSamples(words.data(), decoded);
+    renderAlike(text, std::string(kPathsSong) + "channel 3\n  1:1 C3 1 80\n  3:1 G3 1 80\nend\n");
 }
 
 }  // namespace
