@@ -182,6 +182,25 @@ static inline double maxMagnitude(const Pair* p, int n) {
     return top;
 }
 
+// One sub-oscillator's run, added into sum; its restarts into activity unless null.
+template <int W, bool InRange>
+static void subOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const Pair* pw, const Pair* linear,
+                             Pair* sum, Pair* activity, int n) {
+    Lanes phase = lanes(o.phase), last = lanes(o.lastPhase);
+    for (int f = 0; f < n; ++f) {
+        Lanes offset = lanes(off[f]);
+        Lanes x = InRange ? fracInRangeL(offset + phase) : fracL(offset + phase);
+        Lanes restarted = less(x, last);
+        last = x;
+        Lanes inc = lanes(linear[f]) + key;
+        phase = phase + inc;
+        store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, lanes(pw[f]), offset));
+        if (activity) store(activity[f], _mm_and_pd(restarted, lanes(1.0)));
+    }
+    store(o.phase, phase);
+    store(o.lastPhase, last);
+}
+
 template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
     OscillatorState& s = m->u.osc;
     int unison = (param(m) >> 8) & 7;
@@ -200,20 +219,11 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
         SubOscillator& o = s.sub[k];
-        Lanes phase = lanes(o.phase), last = lanes(o.lastPhase), key = lanes(keyInc);
-        const bool inRange = phaseInRange(maxOffset, o.phase, maxLinear + maxMagnitude(&keyInc, 1));
-        for (int f = 0; f < n; ++f) {
-            Lanes offset = lanes(off[f]);
-            Lanes x = inRange ? fracInRangeL(offset + phase) : fracL(offset + phase);
-            Lanes restarted = less(x, last);
-            last = x;
-            Lanes inc = lanes(linear[f]) + key;
-            phase = phase + inc;
-            store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, lanes(pw[f]), offset));
-            if (k == unison) store(m->runActivity[f], _mm_and_pd(restarted, lanes(1.0)));
-        }
-        store(o.phase, phase);
-        store(o.lastPhase, last);
+        Pair* activity = k == unison ? m->runActivity : nullptr;
+        if (phaseInRange(maxOffset, o.phase, maxLinear + maxMagnitude(&keyInc, 1)))
+            subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+        else
+            subOscillatorRun<W, false>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
     }
     for (int f = 0; f < n; ++f) m->run[f] = sum[f] * gain[f];
     s.linearInc = linear[n - 1];
