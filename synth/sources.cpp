@@ -165,21 +165,21 @@ template <class In> static void oscillatorFrame(SynthModule* m, In in) {
 
 // A run of waveform W (not 7 or 8, which draw): sub-oscillator by sub-oscillator, both lanes
 // at once, with the same operations per frame as oscillatorFrame.
-// Whether x = offset + phase stays inside floorD's fast range for a whole run: the offsets, the
-// phase and the run's increments bounded with a wide margin (a NaN fails every bound).
+// Whether x = offset + phase stays inside floorD's fast range for a whole run: offset and
+// increments bounded with a wide margin (a NaN fails every bound).
 static inline bool phaseInRange(double maxOffset, Pair phase, double maxIncrement) {
     auto small = [](double v, double bound) { return v < bound && v > -bound; };
     return maxOffset < 5.0e8 && small(phase.l, 1.0e9) && small(phase.r, 1.0e9) && maxIncrement < 1.0e6;
 }
-static inline double maxMagnitude(const Pair* p, int n) {
-    double top = 0.0;
-    for (int f = 0; f < n; ++f) {
-        double l = p[f].l < 0.0 ? -p[f].l : p[f].l, r = p[f].r < 0.0 ? -p[f].r : p[f].r;
-        // A NaN makes the bound NaN, which no bound test passes.
-        top = l > top || l != l ? l : top;
-        top = r > top || r != r ? r : top;
-    }
-    return top;
+// The larger magnitude of a pair's lanes; 1e300 for a NaN.
+static inline double magnitude(const Pair& p) {
+    double l = p.l < 0.0 ? -p.l : p.l, r = p.r < 0.0 ? -p.r : p.r;
+    if (!(l < 1e300 && r < 1e300)) return 1e300;
+    return l > r ? l : r;
+}
+// A bound on an input's magnitude over a run: its value where it is a constant, else none.
+static inline double runBound(const SynthModule* input) {
+    return input->kind == KindConstant ? magnitude(input->output) : 1e300;
 }
 
 // One sub-oscillator's run, added into sum; its restarts into activity unless null.
@@ -215,12 +215,12 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         sum[f] = pair(0.0);
     }
     Pair keyInc = s.keyInc;
-    const double maxOffset = maxMagnitude(off, n), maxLinear = maxMagnitude(linear, n);
+    const double maxOffset = runBound(m->inputs[1]), maxLinear = runBound(m->inputs[0]) * 0.5;
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
         SubOscillator& o = s.sub[k];
         Pair* activity = k == unison ? m->runActivity : nullptr;
-        if (phaseInRange(maxOffset, o.phase, maxLinear + maxMagnitude(&keyInc, 1)))
+        if (phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc)))
             subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
         else
             subOscillatorRun<W, false>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
@@ -280,7 +280,7 @@ template <int W> static void lfoRunOf(SynthModule* m, int n) {
     const Pair* pw = m->inputs[2]->run;
     const Pair* gain = m->inputs[3]->run;
     Lanes phase = lanes(s.sub.phase), last = lanes(s.sub.lastPhase), key = lanes(s.rate);
-    const bool inRange = phaseInRange(maxMagnitude(off, n), s.sub.phase, maxMagnitude(&s.rate, 1));
+    const bool inRange = phaseInRange(runBound(m->inputs[1]), s.sub.phase, magnitude(s.rate));
     for (int f = 0; f < n; ++f) {
         Lanes offset = lanes(off[f]);
         Lanes x = inRange ? fracInRangeL(offset + phase) : fracL(offset + phase);

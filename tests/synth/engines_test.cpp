@@ -240,17 +240,17 @@ end
     EXPECT_GT(share, 0.8);
 }
 
-// Phases far out: an offset beyond the fast range of the runs' phase arithmetic, and one beyond
-// the range of the truncating floor itself.
+// Phases far out, as constants and computed: offsets beyond the fast range of the runs' phase
+// arithmetic, and beyond the range of the truncating floor itself.
 TEST_F(Engines, RenderOscillatorsWithPhasesFarOutAlike) {
     double share = renderAlike(R"(
 voice far
+  a     = oscillator wave=triangle shape=0 phase=900000000 gain=0.2
+  b     = oscillator wave=sine shape=1 phase=2500000000 gain=0.2
+  c     = lfo rate=0.5 wave=triangle phase=2500000000 gain=0.3
   near  = multiply 30000 30000
-  beyond = multiply 50000 50000
-  a     = oscillator wave=triangle shape=0 phase=near gain=0.2
-  b     = oscillator wave=sine shape=1 phase=beyond gain=0.2
-  c     = lfo rate=0.5 wave=triangle phase=beyond gain=0.3
-  both  = sum a b c
+  d     = oscillator wave=softpulse shape=0.3 phase=near gain=0.2
+  both  = sum a b c d
   amp   = envelope attack=0.01es decay=0.3es sustain=0.5 release=0.1es
   alive = activitygate amp
   out   = voiceoutput both amp alive
