@@ -662,6 +662,20 @@ template <class In> static void dcBlockerFrame(SynthModule* m, In in) {
     s.previousIn = x;
 }
 
+// A run with both lanes at once, the output and the last input in registers.
+static void dcBlockerRun(SynthModule* m, int n) {
+    DcBlockerState& s = m->u.dc;
+    const Pair *x = m->inputs[0]->run, *poleIn = m->inputs[1]->run;
+    Lanes out = lanes(m->output), previous = lanes(s.previousIn);
+    for (int f = 0; f < n; ++f) {
+        Lanes in = lanes(x[f]);
+        out = minL(lanes(poleIn[f]), lanes(0.9999475479125977)) * out + (in - previous);
+        previous = in;
+        store(m->run[f], out);
+    }
+    store(s.previousIn, previous);
+    m->output = m->run[n - 1];
+}
 
 void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn* control) {
     process[KindBiquad] = processControlled<biquadControl, biquadFrame<LiveIn>>;
@@ -700,5 +714,5 @@ void registerEffectKinds(ProcessFn* process, InitFn* init, RunFn* run, ControlFn
     control[KindSampleHold] = sampleHoldControl;
     run[KindSampleHold] = runFrames<sampleHoldFrame<RunIn>>;
     process[KindDcBlocker] = processLazy<dcBlockerFrame<LiveIn>>;
-    run[KindDcBlocker] = runFrames<dcBlockerFrame<RunIn>>;
+    run[KindDcBlocker] = dcBlockerRun;
 }

@@ -521,6 +521,30 @@ template <class In> static void noiseFrame(SynthModule* m, In in) {
 }
 
 
+// A run from the draws laid out for it, both lanes at once, the filter state in registers.
+static void noiseRun(SynthModule* m, int n) {
+    NoiseState& s = m->u.noise;
+    const Pair *colour = m->inputs[0]->run, *gain = m->inputs[1]->run;
+    Lanes p1 = lanes(s.p1), p2 = lanes(s.p2), p3 = lanes(s.p3);
+    for (int f = 0; f < n; ++f) {
+        Lanes r = lanes(m->runDraw[f]), c = lanes(colour[f]);
+        Lanes value = r;
+        if (_mm_movemask_pd(_mm_cmpneq_pd(c, lanes(0.0)))) {
+            p1 = lanes(0.9976501) * p1 + lanes(0.09904599) * r;
+            p2 = lanes(0.9629998) * p2 + lanes(0.2965164) * r;
+            p3 = lanes(0.5700002) * p3 + lanes(1.052691) * r;
+            Lanes pink = (p1 + p2 + p3 + lanes(0.1847999) * r) * lanes(0.1999999);
+            pink = minL(maxL(pink, lanes(-1.0)), lanes(1.0));
+            value = r + (pink - r) * c;
+        }
+        store(m->run[f], value * lanes(gain[f]));
+    }
+    store(s.p1, p1);
+    store(s.p2, p2);
+    store(s.p3, p3);
+    m->output = m->run[n - 1];
+}
+
 // ---- sample players -----------------------------------------------------------------------------------
 
 template <class In> static void sampleSelectFrame(SynthModule* m, In) {
@@ -749,7 +773,7 @@ void registerSourceKinds(ProcessFn* process, InitFn*, RunFn* run, ControlFn* con
     control[KindEnvelope] = envelopeControl;
     run[KindEnvelope] = envelopeRun;
     process[KindNoise] = processLazy<noiseFrame<LiveIn>>;
-    run[KindNoise] = runFrames<noiseFrame<RunIn>>;
+    run[KindNoise] = noiseRun;
     process[KindSampleSelect] = processSampleSelect;
     run[KindSampleSelect] = runFrames<sampleSelectFrame<RunIn>>;
     process[KindOneShotSampler] = processControlled<oneShotControl, oneShotFrame<LiveIn>>;
