@@ -27,7 +27,7 @@ void destroyLoadingBarMaterial() {
 
 LoadingBar& loadingBar() { return gBar; }
 
-void constructLoadingBarMaterial() {
+void createLoadingBarMaterial() {
     gBar.material = new (gMaterialStorage) Material();
     registerAtExit(destroyLoadingBarMaterial);
 }

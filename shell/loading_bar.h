@@ -27,7 +27,7 @@ struct LoadingBar {
 LoadingBar& loadingBar();
 
 // Static construction: the bar's material (its destructor goes to the exit list).
-void constructLoadingBarMaterial();
+void createLoadingBarMaterial();
 
 // Remembers device and window, builds the quad, resets the material, covers the window, and
 // installs the bar's step as the content build's tick.

@@ -11,8 +11,8 @@ Array<ResolutionEntry> gResolutions{};
 
 }  // namespace
 
-void constructResolutionList() { arrayClear(gResolutions); }
-void releaseResolutionList() { arrayRelease(gResolutions); }
+void createResolutionList() { arrayClear(gResolutions); }
+void destroyResolutionList() { arrayRelease(gResolutions); }
 
 void runSetupDialog(LaunchSettings* settings) {
     SetupScreen screen{};

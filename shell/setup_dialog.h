@@ -7,5 +7,5 @@
 void runSetupDialog(LaunchSettings* settings);
 
 // Static construction: the empty resolution list; released from the exit list.
-void constructResolutionList();
-void releaseResolutionList();
+void createResolutionList();
+void destroyResolutionList();

@@ -13,9 +13,9 @@ const StaticConstructor kStaticConstructors[] = {
     buildRotationTable,
     +[] { buildCameraTracks(registerAtExit); },  // 102 destructors, in build order
     // shell: the loading bar's material
-    constructLoadingBarMaterial,
+    createLoadingBarMaterial,
     // shell: the setup dialog's resolution list
-    +[] { constructResolutionList(); registerAtExit(releaseResolutionList); },
+    +[] { createResolutionList(); registerAtExit(destroyResolutionList); },
     // mesh: the 46 empty control-point splines and the scene and synth records
     // texture: the sqrt(2) constant of the texture generator
     // gpu: the four shared render states

@@ -89,7 +89,7 @@ TEST(LoadingBar, CountsSwapsAndDrawsTheLineFromTheFirstProgramUntilSwitchedOff) 
 // The quit is taken before anything is drawn, so no window is needed.
 TEST(LoadingBar, QuitDuringLoadingRunsTheExitListAndEndsWithZero) {
     createExitList(processExitList());
-    constructLoadingBarMaterial();  // registers its destructor
+    createLoadingBarMaterial();  // registers its destructor
     loadingBar().pump = testPump;
     loadingBar().swap = testSwap;
     for (const int32_t progress : {5, -1}) {  // while loading, and after the switch-off
