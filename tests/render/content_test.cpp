@@ -76,6 +76,25 @@ struct RecordingScene : Scene {
     }
 };
 
+// The meshes are built ahead on another thread while this one compiles the programs; each slot
+// still holds what its builder makes here, in its own slot (the bounds see every vertex).
+TEST(ContentBuild, MeshSlotsBuiltAheadHoldTheirBuildersMeshes) {
+    builtShow();
+    MeshPool pool;
+    createMeshPool(pool);
+    for (int32_t slot = 0; slot < kMeshSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        const MeshTableRow& row = meshTableRow(slot);
+        PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
+        const MeshSlot& uploaded = meshSlot(slot);
+        EXPECT_EQ(uploaded.mesh.elementCount, packed.elementCount);
+        EXPECT_EQ(std::memcmp(&uploaded.boundsMin, &packed.bounds.minimum, sizeof(Vec3)), 0);
+        EXPECT_EQ(std::memcmp(&uploaded.boundsMax, &packed.bounds.maximum, sizeof(Vec3)), 0);
+        destroyPackedMesh(packed);
+    }
+    destroyMeshPool(pool);
+}
+
 // The sets are generated ahead on other threads while this one builds programs and meshes; what
 // reaches GL is still each recipe's image converted to 8-bit, byte for byte, in its own set.
 TEST(ContentBuild, TextureSetsBuiltAheadHoldTheirRecipesTexels) {
