@@ -537,10 +537,12 @@ int segmentsInMemory(const RenderOptions& options) {
 }
 
 // Without --segments: one process per two processors, as many as the memory holds, with at
-// least ten seconds of picture per segment, so short captures stay in one process.
+// least a second of picture per segment. One process keeps only about a third of 15 cores
+// busy, while a process's load costs about what a fifth of a second of 720p frames does, so
+// even a capture of a few seconds gains from several.
 int defaultSegments(const RenderOptions& options, int frames, int fps) {
     const int byProcessors = maxi(1, platformProcessorCount() / 2);
-    const int byLength = frames / (10 * fps);
+    const int byLength = frames / fps;
     return maxi(1, mini(mini(byProcessors, segmentsInMemory(options)), mini(byLength, kMaxSegments)));
 }
 
