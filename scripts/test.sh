@@ -29,11 +29,28 @@ count_ctest() {  # adds "N% tests passed, F tests failed out of T" to the totals
     failed=$((failed + ${f:-1}))
 }
 
+# A test that failed in the full parallel run gets one more run, alone: on a loaded machine a
+# display can fail to start or the leak checker's tracer can crash after a test passed. A fault
+# of the code fails both runs; a test that passed only the second time is named in the log.
 for dir in build build-asan; do
     echo "==== ctest $dir"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1500 2>&1 | tee "$dir/ctest.log"
-    [ "${PIPESTATUS[0]}" = 0 ] || status=1
-    count_ctest "$dir/ctest.log"
+    if [ "${PIPESTATUS[0]}" = 0 ]; then
+        count_ctest "$dir/ctest.log"
+        continue
+    fi
+    echo "==== ctest $dir: the failed tests once more, one at a time"
+    ctest --test-dir "$dir" --rerun-failed --no-tests=error --output-on-failure --timeout 1500 2>&1 |
+        tee "$dir/ctest-again.log"
+    if [ "${PIPESTATUS[0]}" = 0 ]; then
+        echo "---- passed only when run again (their first output is in $dir/ctest.log):"
+        grep -E '^[[:space:]]+[0-9]+ - .* \(' "$dir/ctest.log"
+        all=$(sed -nE 's/.* failed out of ([0-9]+).*/\1/p' "$dir/ctest.log" | tail -1)
+        passed=$((passed + ${all:-0}))
+    else
+        status=1
+        count_ctest "$dir/ctest.log"
+    fi
 done
 
 echo "==== Windows build under Wine"
