@@ -73,7 +73,8 @@ echo "==== Windows package"
 rm -rf build-windows/package
 if (cd build-windows && cpack -G ZIP -B package >package.log 2>&1) &&
    zip=$(ls build-windows/package/noctil-*-win32.zip) &&
-   unzip -l "$zip" | grep -q '/noctil\.exe$' && unzip -l "$zip" | grep -q '/README\.txt$'; then
+   listing=$(unzip -l "$zip") &&  # not piped into grep -q: with pipefail an early exit of grep fails the pipe
+   grep -q '/noctil\.exe$' <<<"$listing" && grep -q '/README\.txt$' <<<"$listing"; then
     echo "package $zip: noctil.exe and README.txt"
     passed=$((passed + 1))
 else
