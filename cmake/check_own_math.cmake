@@ -5,32 +5,21 @@
 # Comments are skipped; the synthesiser keeps its own math and is not checked.
 
 cmake_minimum_required(VERSION 3.25)
-
-if(NOT ROOT)
-  message(FATAL_ERROR "check_own_math: give -DROOT=<tree>")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_scan.cmake)
 
 set(names "sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|exp|exp2|expm1|log|log2|log10|log1p|pow|hypot|cbrt")
 set(call_pattern "(^|std::|[^A-Za-z0-9_.>:])(${names})f?[ \t]*\\(")
 
-set(violations 0)
-foreach(layer core mesh texture render gpu)
-  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
-  list(REMOVE_ITEM sources core/transcendental.h)
-  foreach(source ${sources})
-    file(STRINGS ${ROOT}/${source} lines REGEX "(${names})f?[ \t]*\\(")
-    foreach(line ${lines})
-      string(REGEX REPLACE "//.*$" "" code "${line}")
-      if(code MATCHES "${call_pattern}")
-        string(STRIP "${line}" shown)
-        message("${source}: ${shown}")
-        math(EXPR violations "${violations} + 1")
-      endif()
-    endforeach()
-  endforeach()
-endforeach()
+function(check_call folder source line)
+  string(REGEX REPLACE "//.*$" "" code "${line}")
+  if(code MATCHES "${call_pattern}")
+    string(STRIP "${line}" shown)
+    source_finding("${source}: ${shown}")
+  endif()
+endfunction()
 
-if(violations GREATER 0)
-  message(FATAL_ERROR "check_own_math: ${violations} call(s) of the C library's transcendental functions")
-endif()
-message("check_own_math: content calls only core's own transcendental functions")
+scan_source_lines(CHECK check_own_math ROOT "${ROOT}"
+  FOLDERS core mesh texture render gpu SKIP core/transcendental.h
+  LINES "(${names})f?[ \t]*\\(" VISIT check_call
+  FAILURE "call(s) of the C library's transcendental functions"
+  SUCCESS "content calls only core's own transcendental functions")
