@@ -365,7 +365,7 @@ int32_t coneEnd(const SynthModule* root, int n) {
 // ---- the run ----------------------------------------------------------------------------------------
 
 // A strip's follower falls by the factor 0.99994755 a frame at most: above this bound it stays
-// above the waking threshold for a whole run, with a margin for rounding.
+// above the waking threshold for a whole run of 16 frames (1.0092e-5), with a margin for rounding.
 constexpr double kAwakeBound = 1.01e-5;
 
 bool voiceDraws(const InstrumentPlan& p, const InstrumentState* st) {
@@ -433,23 +433,34 @@ inline bool sameBits(const Pair& a, const Pair& b) {
 // A control part is a function of what it reads: where that is what it read at the module's
 // last control frame, the state already holds its results. Oscillators and LFOs draw only on
 // their first control frame, which no run takes.
-void runControl(SynthModule* m, ControlFn control, const ControlReads& reads) {
-    if (reads.inputs == 0) {
-        control(m);
-        return;
-    }
-    if (m->controlKnown) {
+//
+// A control part reads its inputs' outputs, which are the control frame's. A run starts with the
+// control frame, and the inputs have run every frame of it by then: their first frames are what
+// the part reads (the outputs of a run of one frame), so they stand in for the outputs during
+// the call (all saved before any is set, for an input read twice).
+void runControl(SynthModule* m, ControlFn control, const ControlReads& reads, int n) {
+    if (reads.inputs != 0 && m->controlKnown) {
         const Pair* key = m->controlKey;
         bool same = true;
         for (uint32_t bits = reads.inputs; bits && same; bits &= bits - 1)
-            same = sameBits(m->inputs[__builtin_ctz(bits)]->output, *key++);
+            same = sameBits(m->inputs[__builtin_ctz(bits)]->run[0], *key++);
         if (same && reads.increment) same = sameBits(synth.currentVoice->increment, *key++);
         if (same && reads.tempo) same = sameBits(synth.tempoPair, *key++);
         if (same) return;
     }
-    control(m);
+    if (n == 1) {
+        control(m);
+    } else {
+        Pair saved[kMaxInputs];
+        const int count = m->inputCount;
+        for (int i = 0; i < count; ++i) saved[i] = m->inputs[i]->output;
+        for (int i = 0; i < count; ++i) m->inputs[i]->output = m->inputs[i]->run[0];
+        control(m);
+        for (int i = count - 1; i >= 0; --i) m->inputs[i]->output = saved[i];
+    }
+    if (reads.inputs == 0) return;
     Pair* key = m->controlKey;
-    for (uint32_t bits = reads.inputs; bits; bits &= bits - 1) *key++ = m->inputs[__builtin_ctz(bits)]->output;
+    for (uint32_t bits = reads.inputs; bits; bits &= bits - 1) *key++ = m->inputs[__builtin_ctz(bits)]->run[0];
     if (reads.increment) *key++ = synth.currentVoice->increment;
     if (reads.tempo) *key++ = synth.tempoPair;
     m->controlKnown = 1;
@@ -458,7 +469,7 @@ void runControl(SynthModule* m, ControlFn control, const ControlReads& reads) {
 void runSteps(const VoicePlan& p, int n, uint32_t lastTick, int cone, bool control) {
     for (const VoicePlan::Step& step : p.steps) {
         if (cone >= 0 && step.inCone != cone) continue;
-        if (control && step.control) runControl(step.m, step.control, step.reads);
+        if (control && step.control) runControl(step.m, step.control, step.reads, n);
         step.kernel(step.m, n);
         step.m->lastTick = lastTick;
     }
@@ -501,9 +512,12 @@ void layOutDraws(int n) {
     }
 }
 
+// The voice an instrument evaluated last in the run's last frame that had voices, and in its
+// first frame.
 struct LastVoice {
     int32_t frame = -1;
     VoiceSlot* voice = nullptr;
+    VoiceSlot* first = nullptr;
 };
 
 // The protocol's pitch factor, recomputed on control frames from the transposition input.
@@ -515,6 +529,7 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
     InstrumentPlan& plan = *it.instrument;
     instrumentRunHead(m, n);
     if (control) updatePitchFactor(m);  // no notes queued: nothing else of the control part acts
+    if (st->activeCount > 0) last->first = &st->slots[st->activeList[0]];
     for (int32_t j = 0; j < st->activeCount; ++j) {
         int32_t slot = st->activeList[j];
         VoiceSlot& v = st->slots[slot];
@@ -556,7 +571,10 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
             for (int f = 0; f < n; ++f) out[f] += voice[f];
             v.trigger = pair(0.0);
         }
-        if (st->activeCount > 0) *last = {n - 1, &st->slots[st->activeList[0]]};
+        if (st->activeCount > 0) {
+            last->frame = n - 1;
+            last->voice = &st->slots[st->activeList[0]];
+        }
         m->output = m->run[n - 1];
         m->activity = pair(st->heldCount > 0 ? 1.0 : 0.0);
         m->lastTick = lastTick;
@@ -568,7 +586,10 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
         for (int32_t j = st->activeCount - 1; j >= 0; --j) {
             int32_t slot = st->activeList[j];
             VoiceSlot& v = st->slots[slot];
-            if (f >= last->frame) *last = {f, &v};
+            if (f >= last->frame) {
+                last->frame = f;
+                last->voice = &v;
+            }
             out += v.instance->run[f];
             v.trigger = pair(0.0);
             if (plan.end[slot] == f) retireVoice(st, j);
@@ -580,8 +601,9 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
     m->lastTick = lastTick;
 }
 
-// Evaluates the next n frames into out: a control frame alone (control) or frames up to the
-// next control frame; false, with nothing changed, when the run cannot be taken.
+// Evaluates the next n frames into out, at most up to the next control frame: from a control
+// frame (control: its control parts first) or from a frame after one; false, with nothing
+// changed, when the run cannot be taken.
 bool runScheduled(int n, float* out, bool control) {
     if (!runPossible(n, control)) return false;
     const uint32_t lastTick = synth.sampleClock + uint32_t(n) - 1;
@@ -623,7 +645,7 @@ bool runScheduled(int n, float* out, bool control) {
     for (size_t i = 0; i < schedule.items.size(); ++i) {
         Item& it = schedule.items[i];
         if (it.type == ItemStep) {
-            if (control && it.control) runControl(it.m, it.control, it.reads);
+            if (control && it.control) runControl(it.m, it.control, it.reads, n);
             it.kernel(it.m, n);
             it.m->lastTick = lastTick;
         } else if (it.type == ItemInstrument) {
@@ -632,7 +654,8 @@ bool runScheduled(int n, float* out, bool control) {
             VoiceSlot* const voiceNow = synth.currentVoice;
             runInstrument(it, n, lastTick, draws && voiceDraws(*it.instrument, st), control, &mine);
             if (mine.voice && mine.frame >= last.frame) last = mine;
-            synth.currentVoice = mine.voice ? mine.voice : voiceNow;
+            // Control parts later in the list read the voice of the control frame, the first.
+            synth.currentVoice = mine.first ? mine.first : voiceNow;
         }
     }
     // The voice the protocol evaluated last.
@@ -671,7 +694,16 @@ void renderByProtocol(float* out, int32_t frames) {
 void renderTickScheduled(float* out, int32_t n) {
     SynthModule* root = synth.modules[kRootWord];
     for (int32_t i = 0; i < n;) {
-        // A control frame alone, from the lists where no notes are queued; by the protocol
+        // A control frame and the frames up to the next one as one run where no notes are
+        // queued and no arpeggio step falls inside.
+        if (isControlFrame()) {
+            int32_t span = n - i < kRunFrames ? n - i : kRunFrames;
+            if (span > 1 && runScheduled(span, out + 2 * i, true)) {
+                i += span;
+                continue;
+            }
+        }
+        // Else a control frame alone, from the lists where no notes are queued; by the protocol
         // otherwise, and on a tick's first frame that is no control frame.
         if (!isControlFrame() || !runScheduled(1, out + 2 * i, true)) {
             evaluate(root);

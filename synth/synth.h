@@ -283,9 +283,10 @@ void destroySynth();
 
 // Evaluates the root for one frame and advances sampleClock.
 Pair renderSynthFrame();
-// One tick of `n` frames with the scheduled engine into `out` (interleaved floats): the tick's
-// first frame and every control frame by the protocol, the runs between them from flat lists
-// where nothing in a run can change the evaluation order, frame by frame otherwise.
+// One tick of `n` frames with the scheduled engine into `out` (interleaved floats): runs of the
+// frames from one control frame to the next from flat lists where nothing in a run can change
+// the evaluation order, frame by frame by the protocol otherwise (control frames with notes
+// queued, and a tick's first frame that is no control frame).
 void renderTickScheduled(float* out, int32_t n);
 // Forgets the schedule's lists (destroySynth).
 void resetSchedule();

@@ -329,6 +329,45 @@ channel 0 instruments=tones signal=filt
     sameSamples(reference, render(EngineScheduled), "the cutoff's return");
 }
 
+// The patch language keeps the playing voice out of shared modules, but the engine follows the
+// words: a shared filter whose cutoff follows the voice, after an instrument whose voices end
+// inside runs, reads on each control frame the voice evaluated last in that frame.
+TEST_F(Engines, RenderASharedFilterThatFollowsThePlayingVoiceAlike) {
+    compile(R"(
+voice blip
+  osc   = oscillator wave=saw gain=0.3
+  amp   = envelope attack=0 decay=0.3es sustain=0 release=0.05es +exp
+  alive = activitygate amp
+  out   = voiceoutput osc amp alive
+end
+blips  = instrument voice=blip poly=8
+follow = biquad list0 cutoff=0.5 resonance=0.3 type=lowpass
+channel 0 instruments=blips signal=follow
+)", R"(
+tempo 120
+resolution 4
+length 3
+phrase run bars=1
+  1:1 C3 1/4 100
+  1:1:2 G4 1/4 90
+  1:2 E5 1/8 80
+  1:2:3 A2 1/4 100
+  1:3 D4 1/4 90
+  1:3:2 B5 1/8 70
+  1:4 F3 1/4 100
+  1:4:3 C6 1/8 80
+end
+channel 0
+  1:1 play run x2
+end
+)");
+    std::vector<uint16_t> words = patch.words;
+    const int w = patch.nodeWords.at("follow");
+    words[size_t(w + 1 + nodeInputCount(words[size_t(w)]))] |= 0x80;  // the cutoff tracks the voice
+    std::vector<uint8_t> decoded = song;
+    EXPECT_GT(expectSameSamples(words.data(), decoded), 0.5);
+}
+
 // A cycle through a delay: the module where the walk meets it supplies its previous frame. The
 // scheduled engine leaves such a graph to the protocol.
 TEST_F(Engines, RenderACycleThroughADelayAlike) {
