@@ -153,30 +153,50 @@ template <class In> static void biquadFrame(SynthModule* m, In in) {
     m->output = y;
 }
 
-// A run stage by stage, each stage's state in registers; per frame the same operations.
+// A run two stages at a time, frame by frame with both stages' states in registers (a single
+// stage alone); per stage and frame the same operations, so each stage sees the same values.
 static void biquadRun(SynthModule* m, int n) {
     BiquadState& s = m->u.biquad;
     int stages = 2 * ((param(m) >> 8) & 15);
     if (stages < 1) stages = 1;
     if (stages > 12) stages = 12;
-    const Pair b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-    Pair buf[kRunFrames];
-    const Pair* in0 = m->inputs[0]->run;
-    for (int f = 0; f < n; ++f) buf[f] = in0[f];
-    for (int st = 0; st < stages; ++st) {
-        Pair z1 = s.z1[st], z2 = s.z2[st];
+    const Lanes b0 = lanes(s.b0), b1 = lanes(s.b1), b2 = lanes(s.b2), a1 = lanes(s.a1), a2 = lanes(s.a2);
+    const Pair* in = m->inputs[0]->run;
+    Pair* out = m->run;
+    int st = 0;
+    if (stages == 1) {
+        Lanes z1 = lanes(s.z1[0]), z2 = lanes(s.z2[0]);
         for (int f = 0; f < n; ++f) {
-            Pair x = buf[f];
-            Pair y = b0 * x + z1;
+            Lanes x = lanes(in[f]);
+            Lanes y = b0 * x + z1;
             z1 = b1 * x - a1 * y + z2;
             z2 = b2 * x - a2 * y;
-            buf[f] = y;
+            store(out[f], y);
         }
-        s.z1[st] = z1;
-        s.z2[st] = z2;
+        store(s.z1[0], z1);
+        store(s.z2[0], z2);
+        st = 1;
     }
-    for (int f = 0; f < n; ++f) m->run[f] = buf[f];
-    m->output = buf[n - 1];
+    for (; st < stages; st += 2) {
+        Lanes z1 = lanes(s.z1[st]), z2 = lanes(s.z2[st]);
+        Lanes w1 = lanes(s.z1[st + 1]), w2 = lanes(s.z2[st + 1]);
+        for (int f = 0; f < n; ++f) {
+            Lanes x = lanes(in[f]);
+            Lanes y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            Lanes u = b0 * y + w1;
+            w1 = b1 * y - a1 * u + w2;
+            w2 = b2 * y - a2 * u;
+            store(out[f], u);
+        }
+        store(s.z1[st], z1);
+        store(s.z2[st], z2);
+        store(s.z1[st + 1], w1);
+        store(s.z2[st + 1], w2);
+        in = out;  // the next two stages in place
+    }
+    m->output = out[n - 1];
 }
 
 // ---- Pan (13) ---------------------------------------------------------------------------------------

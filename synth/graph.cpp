@@ -124,31 +124,32 @@ template <class In> static void activityGateFrame(SynthModule* m, In in) {
 
 
 // Runs of the arithmetic kinds: loops over whole input runs, the same operations per frame.
-template <Pair (*Op)(Pair, Pair)>
+// The stateless ones go over every frame of the buffers, a count the compiler unrolls: the
+// frames from n on hold values nothing uses.
+template <Lanes (*Op)(Lanes, Lanes)>
 static void binaryRun(SynthModule* m, int n) {
     const Pair* a = m->inputs[0]->run;
     const Pair* b = m->inputs[1]->run;
-    for (int f = 0; f < n; ++f) m->run[f] = Op(a[f], b[f]);
+#pragma GCC unroll 16
+    for (int f = 0; f < kRunFrames; ++f) store(m->run[f], Op(lanes(a[f]), lanes(b[f])));
     m->output = m->run[n - 1];
 }
-static Pair product(Pair a, Pair b) { return a * b; }
-static Pair total(Pair a, Pair b) { return a + b; }
-static Pair difference(Pair a, Pair b) { return a - b; }
+static Lanes product(Lanes a, Lanes b) { return a * b; }
+static Lanes total(Lanes a, Lanes b) { return a + b; }
+static Lanes difference(Lanes a, Lanes b) { return a - b; }
 
 static void sumRun(SynthModule* m, int n) {
-    Pair* s = m->run;  // no input is the sum itself: a cycle keeps the walk off the lists
-    for (int f = 0; f < n; ++f) s[f] = pair(0.0);
-    for (int i = m->inputCount - 1; i >= 0; --i) {
-        const Pair* x = m->inputs[i]->run;
-        for (int f = 0; f < n; ++f) s[f] += x[f];
-    }
-    m->output = s[n - 1];
+    // No input is the sum itself: a cycle keeps the walk off the lists.
+    const int last = m->inputCount - 1;
+    sumOfRuns(m->run, m->inputCount, [m, last](int j) { return m->inputs[last - j]->run; }, n);
+    m->output = m->run[n - 1];
 }
 
 // A voice's output and its activity, both lanes at once.
 static void voiceOutputRun(SynthModule* m, int n) {
     const Pair *signal = m->inputs[0]->run, *gain = m->inputs[1]->run, *gate = m->inputs[2]->run;
-    for (int f = 0; f < n; ++f) {
+#pragma GCC unroll 16
+    for (int f = 0; f < kRunFrames; ++f) {
         store(m->run[f], lanes(signal[f]) * lanes(gain[f]));
         store(m->runActivity[f], _mm_and_pd(_mm_cmpneq_pd(lanes(gate[f]), lanes(0.0)), lanes(1.0)));
     }
@@ -161,9 +162,11 @@ static void activityGateRun(SynthModule* m, int n) {
     if (!activityPerFrame(source->kind)) {
         const Pair a = source->activity;
         const Pair v = {a.l != 0.0 ? 1.0 : 0.0, a.r != 0.0 ? 1.0 : 0.0};
-        for (int f = 0; f < n; ++f) m->run[f] = v;
+#pragma GCC unroll 16
+        for (int f = 0; f < kRunFrames; ++f) m->run[f] = v;
     } else {
-        for (int f = 0; f < n; ++f)
+#pragma GCC unroll 16
+        for (int f = 0; f < kRunFrames; ++f)
             store(m->run[f], _mm_and_pd(_mm_cmpneq_pd(lanes(source->runActivity[f]), lanes(0.0)), lanes(1.0)));
     }
     m->output = m->run[n - 1];
@@ -172,9 +175,11 @@ static void activityGateRun(SynthModule* m, int n) {
 // Controllers and voice fields read a constant and state that no frame of a run changes: one
 // frame's value fills the run.
 template <void (*Frame)(SynthModule*, RunIn)>
-static void eagerRun(SynthModule* m, int n) {
+static void eagerRun(SynthModule* m, int) {
     Frame(m, RunIn{m, 0});
-    for (int f = 0; f < n; ++f) m->run[f] = m->output;
+    const Lanes v = lanes(m->output);
+#pragma GCC unroll 16
+    for (int f = 0; f < kRunFrames; ++f) store(m->run[f], v);
 }
 
 // Sum evaluates and adds its inputs from the last to the first.

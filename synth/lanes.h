@@ -10,6 +10,17 @@ using Lanes = __m128d;
 inline Lanes lanes(const Pair& p) { return _mm_load_pd(&p.l); }
 inline Lanes lanes(double v) { return _mm_set1_pd(v); }
 inline void store(Pair& p, Lanes v) { _mm_store_pd(&p.l, v); }
+inline bool sameBits(const Pair& a, const Pair& b) {
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&a));
+    __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+}
+// Whether every one of the first n frames of a run holds the bits of its first.
+inline bool uniformRun(const Pair* run, int n) {
+    for (int f = 1; f < n; ++f)
+        if (!sameBits(run[f], run[0])) return false;
+    return true;
+}
 // + - * / are the compiler's own lane-wise operations on the vector type.
 // Masks: all bits set where the comparison holds.
 inline Lanes less(Lanes a, Lanes b) { return _mm_cmplt_pd(a, b); }
@@ -45,13 +56,18 @@ inline Lanes floorL(Lanes x) {
 inline Lanes fracL(Lanes x) { return x - floorL(x); }
 inline Lanes fracInRangeL(Lanes x) { return x - floorInRangeL(x); }
 
-inline Lanes fastSinL(Lanes x) {
-    x = x - lanes(kTwoPiD) * floorL(x / lanes(kTwoPiD));
+// fastSin's polynomial on x reduced to [0, 2 pi).
+inline Lanes sinReducedL(Lanes x) {
     x = select(greater(x, lanes(kPiD)), x - lanes(kTwoPiD), x);
     Lanes ax = absL(x);
     Lanes y = lanes(1.273239544723765) * x - lanes(0.40528473456652137) * x * ax;
     Lanes ay = absL(y);
     return y + lanes(0.225) * (y * ay - y);
+}
+inline Lanes fastSinL(Lanes x) { return sinReducedL(x - lanes(kTwoPiD) * floorL(x / lanes(kTwoPiD))); }
+// The same where x / 2 pi lies inside (-2e9, 2e9), or where nothing reads the other lanes' results.
+inline Lanes fastSinInRangeL(Lanes x) {
+    return sinReducedL(x - lanes(kTwoPiD) * floorInRangeL(x / lanes(kTwoPiD)));
 }
 
 // pow2 of both lanes: the same clamps, truncation, polynomial and exponent bits.
@@ -85,3 +101,23 @@ inline Lanes log2FastL(Lanes x) {
 }
 
 inline Lanes fastCosL(Lanes x) { return fastSinL(x + lanes(kPiD * 0.5)); }
+
+// out[f] = ((0 + run(0)[f]) + run(1)[f]) + ... over the first n frames of a run, count runs
+// added in that order, eight frames at a time in registers. Frames from n to the end of the
+// block are summed too, from whatever the runs hold there (every run buffer is kRunFrames long).
+static_assert(kRunFrames % 8 == 0, "sumOfRuns sums whole blocks of eight frames");
+template <class Run>
+inline void sumOfRuns(Pair* out, int count, Run run, int n) {
+    for (int base = 0; base < n; base += 8) {
+        Lanes acc[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) acc[k] = _mm_setzero_pd();
+        for (int j = 0; j < count; ++j) {
+            const Pair* x = run(j) + base;
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) acc[k] = acc[k] + lanes(x[k]);
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) store(out[base + k], acc[k]);
+    }
+}

@@ -12,12 +12,11 @@
 // before the run). Voices may end inside a run: the instrument mixes and releases them frame by
 // frame in the protocol's order. Anything else is evaluated frame by frame by the protocol.
 #include <cstdint>
-#include <emmintrin.h>
-
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "synth/lanes.h"
 #include "synth/synth.h"
 
 namespace {
@@ -424,12 +423,6 @@ bool runPossible(int n, bool control) {
     return true;
 }
 
-inline bool sameBits(const Pair& a, const Pair& b) {
-    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&a));
-    __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&b));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
-}
-
 // A control part is a function of what it reads: where that is what it read at the module's
 // last control frame, the state already holds its results. Oscillators and LFOs draw only on
 // their first control frame, which no run takes.
@@ -562,15 +555,11 @@ void runInstrument(Item& it, int n, uint32_t lastTick, bool conesDone, bool cont
         return;
     }
     if (!ends) {
-        // No voice ends: the same sums voice by voice, each frame's in the protocol's order.
-        Pair* out = m->run;
-        for (int f = 0; f < n; ++f) out[f] = pair(0.0);
-        for (int32_t j = st->activeCount - 1; j >= 0; --j) {
-            VoiceSlot& v = st->slots[st->activeList[j]];
-            const Pair* voice = v.instance->run;
-            for (int f = 0; f < n; ++f) out[f] += voice[f];
-            v.trigger = pair(0.0);
-        }
+        // No voice ends: each frame's sum in the protocol's order, from the last listed voice.
+        const int32_t top = st->activeCount - 1;
+        sumOfRuns(m->run, st->activeCount,
+                  [st, top](int j) { return st->slots[st->activeList[top - j]].instance->run; }, n);
+        for (int32_t j = 0; j < st->activeCount; ++j) st->slots[st->activeList[j]].trigger = pair(0.0);
         if (st->activeCount > 0) {
             last->frame = n - 1;
             last->voice = &st->slots[st->activeList[0]];

@@ -61,7 +61,8 @@ template <int W> static inline Lanes waveValueL(Lanes x, Lanes inc, Lanes p, Lan
             Lanes angle = lanes(kTwoPiD) * x;
             // Full width: dividing by 1 changes nothing (no subnormals under the render register).
             if (_mm_movemask_pd(_mm_cmpeq_pd(d, lanes(1.0))) != 3) angle = angle / d;
-            return select(less(x, d), fastSinL(angle), lanes(0.0));
+            // Where x < d the angle is below 2 pi; the other lanes' sines are not used.
+            return select(less(x, d), fastSinInRangeL(angle), lanes(0.0));
         }
         case 1: return select(greaterEqual(w, lanes(0.5)), lanes(2.0) * x - lanes(1.0), lanes(1.0) - lanes(2.0) * x);
         case 2: return select(less(x, w), lanes(1.0), lanes(-1.0));
@@ -201,6 +202,25 @@ static void subOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const
     store(o.lastPhase, last);
 }
 
+// The same where the increment and the shape hold one value over the run (their first frame's),
+// so that what the waveform derives from them is worked out once; the phase stays in range.
+template <int W, bool Activity>
+static void steadySubOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, Pair pw, Pair linear, Pair* sum,
+                                   Pair* activity, int n) {
+    Lanes phase = lanes(o.phase), last = lanes(o.lastPhase);
+    const Lanes inc = lanes(linear) + key, shape = lanes(pw);
+    for (int f = 0; f < n; ++f) {
+        Lanes offset = lanes(off[f]);
+        Lanes x = fracInRangeL(offset + phase);
+        if (Activity) store(activity[f], _mm_and_pd(less(x, last), lanes(1.0)));
+        last = x;
+        phase = phase + inc;
+        store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, shape, offset));
+    }
+    store(o.phase, phase);
+    store(o.lastPhase, last);
+}
+
 template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
     OscillatorState& s = m->u.osc;
     int unison = (param(m) >> 8) & 7;
@@ -214,16 +234,23 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         linear[f] = freq[f] * pair(0.5);
         sum[f] = pair(0.0);
     }
+    const bool steady = uniformRun(linear, n) && uniformRun(pw, n);
     Pair keyInc = s.keyInc;
     const double maxOffset = runBound(m->inputs[1]), maxLinear = runBound(m->inputs[0]) * 0.5;
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
         SubOscillator& o = s.sub[k];
         Pair* activity = k == unison ? m->runActivity : nullptr;
-        if (phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc)))
-            subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
-        else
+        if (phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc))) {
+            if (!steady)
+                subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+            else if (activity)
+                steadySubOscillatorRun<W, true>(o, lanes(keyInc), off, pw[0], linear[0], sum, activity, n);
+            else
+                steadySubOscillatorRun<W, false>(o, lanes(keyInc), off, pw[0], linear[0], sum, activity, n);
+        } else {
             subOscillatorRun<W, false>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+        }
     }
     for (int f = 0; f < n; ++f) m->run[f] = sum[f] * gain[f];
     s.linearInc = linear[n - 1];

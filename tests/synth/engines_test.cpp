@@ -368,6 +368,36 @@ end
     EXPECT_GT(expectSameSamples(words.data(), decoded), 0.5);
 }
 
+// Sums and an instrument's mix add in the protocol's order. Large parts that cancel only
+// further on leave each order's own rounding in the samples: a mix of a tone and two constants
+// of 2^40, and three held voices that each carry their key times 2^40, taken off afterwards.
+TEST_F(Engines, SumInTheProtocolsOrderAlike) {
+    double share = renderAlike(R"(
+voice big
+  osc   = oscillator wave=saw gain=0.3
+  key   = voicekey scale=1099511627776
+  sig   = add osc key
+  amp   = envelope attack=0 decay=0.2es sustain=1 release=0.05es
+  alive = activitygate amp
+  out   = voiceoutput sig amp alive
+end
+tone   = lfo rate=5lfohz wave=sine shape=1 +bipolar gain=0.3
+near   = mix tone 1099511627776 -1099511627776
+bigs   = instrument voice=big poly=8
+keys   = add list1 -1640677507072
+both   = add keys near
+channel 1 instruments=bigs signal=both
+)", R"(
+tempo 120
+resolution 4
+length 3
+channel 1
+  1:2 C4,E4,G4 3 100
+end
+)");
+    EXPECT_GT(share, 0.8);
+}
+
 // A cycle through a delay: the module where the walk meets it supplies its previous frame. The
 // scheduled engine leaves such a graph to the protocol.
 TEST_F(Engines, RenderACycleThroughADelayAlike) {
