@@ -227,9 +227,3 @@ void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
         set.pixels[i] = nullptr;
     }
 }
-
-void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
-                      int32_t outputCount, TextureHandle textures[kTexturesPerSet]) {
-    ConvertedTextureSet set = convertTextureSet(image, channelCounts, outputCount);
-    uploadConvertedSet(device, set, textures);
-}

@@ -103,6 +103,3 @@ ConvertedTextureSet convertTextureSet(const TextureImage& image, const int32_t* 
 // stay empty entries.
 void uploadConvertedSet(GpuDevice* device, ConvertedTextureSet& set,
                         TextureHandle textures[kTexturesPerSet]);
-// Both for a finished generated image.
-void uploadTextureSet(GpuDevice* device, const TextureImage& image, const int32_t* channelCounts,
-                      int32_t outputCount, TextureHandle textures[kTexturesPerSet]);

@@ -57,20 +57,6 @@ static MeshSlot& uploadMeshSlot(GpuDevice* device, int32_t slot, PackedMesh& pac
     return out;
 }
 
-MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out) {
-    const MeshTableRow& row = meshTableRow(slot);
-    PackedMesh packed = buildPackedMesh(row.builder, pool, row.layout);
-    return uploadMeshSlot(device, slot, packed, out);
-}
-
-void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown) {
-    TextureImage image = createRecipeImage(set, qualityUp, qualityDown);
-    generateRecipe(image, set);
-    const int32_t channelCounts[kMaxSetOutputs] = {4, 4, 4, 4};
-    uploadTextureSet(device, image, channelCounts, recipeOutputs(set), gTextureSets[set]);
-    destroyTextureImage(image);
-}
-
 // ---- items built ahead ----------------------------------------------------------------------
 
 namespace {

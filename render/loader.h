@@ -1,6 +1,6 @@
-// The content build's shared tables and steps: the mesh table, the texture sets, the upload of
-// one mesh slot and one texture set, and the hook through which every build step ticks the
-// loading bar.
+// The content build's shared tables and steps: the mesh table, the texture sets, the mesh
+// slots and texture sets built ahead of their uploads, and the hook through which every build
+// step ticks the loading bar.
 #pragma once
 #include <cstdint>
 
@@ -28,11 +28,6 @@ void tickContent(const ProgramSet* programs);
 // after every tick it gets the ticks done since it was set. Null (the default) for none.
 using ContentProgress = void (*)(int32_t ticksDone, void* user);
 void setContentProgress(ContentProgress progress, void* user);
-
-// Builds mesh slot 0..38 with the pool and uploads it as triangles into a new vertex buffer.
-MeshSlot& buildMeshSlot(GpuDevice* device, MeshPool& pool, int32_t slot, MeshSlot& out);
-// Generates texture recipe k on all processors and uploads its outputs as texture set k.
-void buildTextureSet(GpuDevice* device, int32_t set, int32_t qualityUp, int32_t qualityDown);
 
 // The texture sets built ahead: the recipes are generated in order 0..15 on a thread of their
 // own (each spreading over the task pool's workers) and converted to 8-bit there, while the GL

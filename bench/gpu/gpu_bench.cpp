@@ -156,7 +156,8 @@ void BM_UploadTextureSet(benchmark::State& state) {
     TextureHandle indices[kTexturesPerSet];
     for (auto _ : state) {
         f.device.textures.count = 8;  // keep the table from filling up
-        uploadTextureSet(&f.device, image, channels, 4, indices);
+        ConvertedTextureSet set = convertTextureSet(image, channels, 4);
+        uploadConvertedSet(&f.device, set, indices);
         gl.glFinish();
     }
 }
