@@ -14,11 +14,11 @@ struct Rng {
 };
 
 // state := state * 214013 + 2531011; result (state >> 16) & 0x7FFF, in 0..32767.
-inline int32_t rngNext(Rng& rng) {
+constexpr int32_t rngNext(Rng& rng) {
     rng.state = rng.state * 214013u + 2531011u;
     return static_cast<int32_t>((rng.state >> 16) & 0x7FFFu);
 }
-inline int32_t rngNextBelow(Rng& rng, int32_t n) { return rngNext(rng) % n; }
+constexpr int32_t rngNextBelow(Rng& rng, int32_t n) { return rngNext(rng) % n; }
 // 0..1, both ends reachable.
 inline float rngUnit(Rng& rng) { return static_cast<float>(rngNext(rng)) * 0.000030518509f; }
 inline float rngRange(Rng& rng, float a, float b) { return a + rngUnit(rng) * (b - a); }
@@ -90,9 +90,27 @@ inline float hashToUnit(Vec2 value) {
     return hashUnitFromBits(hashData(bytes, 8));
 }
 
-// The 256 entries, a single cycle through 0..255 shuffled by an Rng seeded 0. Built on first
-// use (thread-safe) and kept for the run.
-const int32_t* permutationTable();
+// The 256 entries, a single cycle through 0..255 shuffled by an Rng seeded 0. Built by the
+// compiler: the noises read it per call, and a lazily built table would cost a guarded call
+// each time.
+struct PermutationTable {
+    int32_t entries[256];
+};
+constexpr PermutationTable buildPermutationTable() {
+    PermutationTable t = {};
+    for (int32_t i = 0; i < 256; ++i) t.entries[i] = i;
+    Rng rng = {0};
+    // j < n every time, so the shuffle yields one cycle through all entries.
+    for (int32_t n = 255; n >= 1; --n) {
+        const int32_t j = rngNextBelow(rng, n);
+        const int32_t swap = t.entries[j];
+        t.entries[j] = t.entries[n];
+        t.entries[n] = swap;
+    }
+    return t;
+}
+inline constexpr PermutationTable kPermutationTable = buildPermutationTable();
+inline const int32_t* permutationTable() { return kPermutationTable.entries; }
 
 inline int32_t permutation(int32_t x) { return permutationTable()[x & 0xFF]; }
 inline int32_t permutation2(int32_t x, int32_t y) { return permutation(permutation(x) + y); }

@@ -24,12 +24,23 @@ inline int32_t wholePeriod(float period) {
     return static_cast<float>(whole) == period ? whole : 0;
 }
 
+// floor(x) as an integer, for |x| < 2^31 as the cast of std::floor: the truncation, one less
+// below a negative non-whole x. Without SSE4.1 the library floor is a long inline sequence.
+inline int32_t floorToInt(float x) {
+    const int32_t t = static_cast<int32_t>(x);
+    return x < static_cast<float>(t) ? t - 1 : t;
+}
+
 // Lattice index of a coordinate wrapped by the period: floor(mod(x, period)) with the truncated
-// remainder the hash uses. For x >= 0 and a whole period that is floor(x) mod period exactly
-// (fmod is exact), so the library call is needed only for negative or huge x or a fractional
-// period. `ix` is floor(x).
+// remainder the hash uses. With a whole period and |x| < 2^31 integers give it exactly (fmod
+// is exact): floor(x) mod period for x >= 0; for x < 0 the remainder is negative, so its floor
+// is one further down unless x is whole. The library call is left for huge x and fractional
+// periods. `ix` is floor(x).
 inline int32_t wrappedLattice(float x, int32_t ix, float period, int32_t whole) {
-    if (whole > 0 && x >= 0.0f && x < 2147483648.0f) return ix % whole;
+    if (whole > 0 && x >= -2147483648.0f && x < 2147483648.0f) {
+        if (x >= 0.0f || static_cast<float>(ix) == x) return ix % whole;
+        return (ix + 1) % whole - 1;
+    }
     return static_cast<int32_t>(std::floor(modulo(x, period)));
 }
 
@@ -66,7 +77,7 @@ float cellCoordinateWrap(float cell, float period) {
 float noise1D(float x, float period) {
     const int32_t* permutations = permutationTable();
     const int32_t whole = wholePeriod(period);
-    const int32_t i = static_cast<int32_t>(std::floor(x));
+    const int32_t i = floorToInt(x);
     const float f = x - static_cast<float>(i);
     const int32_t X0 = wrappedLattice(x, i, period, whole);
     const int32_t X1 = nextLattice(X0, period, whole);
@@ -78,8 +89,8 @@ float noise1D(float x, float period) {
 float noise2D(Vec2 p, float period) {
     const int32_t* permutations = permutationTable();
     const int32_t whole = wholePeriod(period);
-    const int32_t ix = static_cast<int32_t>(std::floor(p.x));
-    const int32_t iy = static_cast<int32_t>(std::floor(p.y));
+    const int32_t ix = floorToInt(p.x);
+    const int32_t iy = floorToInt(p.y);
     const float fx = p.x - static_cast<float>(ix), fy = p.y - static_cast<float>(iy);
     const float fx1 = p.x - static_cast<float>(ix + 1), fy1 = p.y - static_cast<float>(iy + 1);
     const int32_t X0 = wrappedLattice(p.x, ix, period, whole);

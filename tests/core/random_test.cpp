@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -91,15 +89,12 @@ TEST(Hash, ToUnitStaysBelowOne) {
     EXPECT_NE(hashToUnit(Vec2{1, 2}), hashToUnit(Vec2{2, 1}));
 }
 
-TEST(Permutation, FirstUseFromManyThreadsSeesOneTable) {
-    // Run before anything else touches the table in this binary, so the lazy build races.
-    constexpr int kThreads = 16;
-    std::vector<const int32_t*> seen(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&seen, i] { seen[i] = permutationTable(); });
-    for (std::thread& t : threads) t.join();
-    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i], seen[0]);
+TEST(Permutation, TableIsAConstantTheNoisesNeedNotGuard) {
+    // A compile-time constant: a table built on first use would put a guarded call into every
+    // noise evaluation again.
+    constexpr int32_t first = kPermutationTable.entries[0], last = kPermutationTable.entries[255];
+    EXPECT_EQ(permutationTable()[0], first);
+    EXPECT_EQ(permutationTable()[255], last);
 }
 
 TEST(Permutation, SingleCycleThroughAllEntries) {

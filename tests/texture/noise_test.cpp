@@ -57,7 +57,8 @@ TEST(Noise2D, SameBitsAsTheFloatRemainderWrap) {
     const float periods[] = {1, 2, 3, 8, 40, 1024, 2.5f, 0.75f, 16777216};
     const Vec2 points[] = {{0.3f, 0.7f},   {5.25f, 9.5f},    {-0.5f, 0.25f}, {-3.5f, -4.0f},
                            {-4.5f, 7.75f}, {1023.9f, 0.01f}, {-0.0f, 3.0f},  {31.999f, -2.001f},
-                           {2049.5f, 77.3f}};
+                           {2049.5f, 77.3f}, {-8.0f, -40.25f}, {-1024.75f, -1.0f},
+                           {-1234567.5f, -16777216.0f}, {-2147483648.0f, -0.001f}};
     for (float period : periods)
         for (Vec2 p : points)
             EXPECT_EQ(floatBits(noise2D(p, period)), floatBits(referenceNoise2D(p, period)))
