@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/frame.h"
 #include "tools/render/options.h"
 #include "tools/render/video_plan.h"
 
@@ -178,6 +179,72 @@ TEST(VideoPlan, CapturesSayWhereTheyStart) {
         EXPECT_TRUE(has(encodeArgs(plan, "p"), "-metadata", c.comment)) << "picture-only segments";
         EXPECT_TRUE(has(muxArgs(plan, "p", "s", "o"), "-metadata", c.comment)) << "finished captures";
     }
+}
+
+// Work of frames [first, end) of a plan, as the segment cut counts it.
+double workOf(const VideoPlan& plan, int first, int end) {
+    double work = 0.0;
+    for (int i = first; i < end; ++i) work += frameCost(plan.from + int32_t(int64_t(i) * 1000 / plan.fps));
+    return work;
+}
+
+TEST(VideoPlan, FrameCostFollowsTheShots) {
+    // The cost changes only at a shot's first frame.
+    for (int32_t shot = 1; shot < kShotCount; ++shot) {
+        const int32_t start = shotStartTime(shot);
+        EXPECT_EQ(frameCost(start), frameCost(start + 1)) << "shot " << shot;
+        EXPECT_EQ(frameCost(start - 1), frameCost(shotStartTime(shot - 1))) << "shot " << shot;
+        EXPECT_GT(frameCost(start), 0.0);
+    }
+    EXPECT_EQ(frameCost(235000), frameCost(shotStartTime(kShotCount - 1)));
+}
+
+TEST(VideoPlan, SegmentsShareTheWorkOnTheFrameGrid) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* fps;
+        int count;
+    };
+    const Case cases[] = {
+        {"0", "235000", "60", 7},        // the whole show, over cheap and dear shots
+        {"0", "235000", "24", 10},       // cuts every 3 frames (125 ms)
+        {"150000", "152000", "60", 4},   // inside one shot
+        {"160000", "175000", "30", 5},   // over three cuts
+        {"200000", "200100", "60", 7},   // 7 frames: fewer segments
+        {"200000", "200000", "60", 3},   // 1 frame
+    };
+    for (const Case& c : cases) {
+        VideoPlan plan;
+        std::string error;
+        ASSERT_TRUE(planVideo(parsed({"--from", c.from, "--to", c.to, "--fps", c.fps, "--video", "v.mp4"}),
+                              &plan, &error)) << error;
+        const std::vector<int> firsts = segmentFirstFrames(plan, c.count);
+        const std::string name = std::string(c.from) + "-" + c.to + " at " + c.fps;
+        ASSERT_GE(firsts.size(), 2u) << name;
+        ASSERT_LE(int(firsts.size()) - 1, c.count) << name;
+        EXPECT_EQ(firsts.front(), 0) << name;
+        EXPECT_EQ(firsts.back(), plan.frames) << name;
+        const int align = alignedFrames(plan.fps);
+        double most = 0.0, least = 1e300, dearest = 0.0;
+        for (size_t i = 0; i + 1 < firsts.size(); ++i) {
+            EXPECT_LT(firsts[i], firsts[i + 1]) << name << ": segment " << i << " is empty";
+            EXPECT_EQ(firsts[i] % align, 0) << name << ": cut off the grid";
+            const double work = workOf(plan, firsts[i], firsts[i + 1]);
+            most = std::max(most, work);
+            least = std::min(least, work);
+        }
+        for (int i = 0; i < plan.frames; ++i) dearest = std::max(dearest, workOf(plan, i, i + 1));
+        // Each cut is within one grid step of its even share.
+        if (plan.frames >= c.count * align)
+            EXPECT_LE(most - least, 2.0 * align * dearest) << name;
+    }
+    // Inside one shot every frame costs the same: equal lengths, as before the costs.
+    VideoPlan plan;
+    std::string error;
+    ASSERT_TRUE(planVideo(parsed({"--from", "150000", "--to", "151999", "--fps", "60", "--video", "v.mp4"}),
+                          &plan, &error));
+    EXPECT_EQ(segmentFirstFrames(plan, 4), (std::vector<int>{0, 30, 60, 90, 120}));
 }
 
 }  // namespace

@@ -504,18 +504,6 @@ int finishWithSound(const VideoPlan& plan, const std::string& ffmpeg, const Work
 
 // ---- several processes --------------------------------------------------------------------------
 
-// Segments are cut where a segment's own frame times (its start plus i x 1000 / fps) are the
-// capture's: at multiples of fps / gcd(1000, fps) frames.
-int alignedFrames(int fps) {
-    int a = 1000, b = fps;
-    while (b) {
-        const int t = a % b;
-        a = b;
-        b = t;
-    }
-    return fps / a;
-}
-
 // Memory the machine can give without swapping, from /proc/meminfo (0 when unknown).
 int64_t availableBytes() {
     FILE* f = std::fopen("/proc/meminfo", "r");
@@ -604,13 +592,7 @@ bool concatPictures(const VideoPlan& plan, const std::string& ffmpeg,
 // share of the processors for the rasteriser), the soundtrack in one more, then joins them.
 int renderInSegments(const RenderOptions& options, const VideoPlan& plan, int count,
                      const std::string& ffmpeg, const Work& w, Clock::time_point begin) {
-    const int align = alignedFrames(plan.fps);
-    std::vector<int> firsts;  // first frame of each segment, then the frame count
-    for (int i = 0; i < count; ++i) {
-        const int first = int(int64_t(plan.frames) * i / count / align * align);
-        if (firsts.empty() || first > firsts.back()) firsts.push_back(first);
-    }
-    firsts.push_back(plan.frames);
+    const std::vector<int> firsts = segmentFirstFrames(plan, count);  // then the frame count
     count = int(firsts.size()) - 1;
     if (!progressQuiet())
         std::fprintf(stderr,

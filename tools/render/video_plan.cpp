@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "render/frame.h"
 #include "tools/render/options.h"
 
 namespace {
@@ -18,7 +19,55 @@ std::string lowerExtension(const std::string& path) {
 // ffmpeg reads "name:rest" as a protocol and "-x" as an option; "file:" makes any path a file.
 std::string fileUrl(const std::string& path) { return "file:" + path; }
 
+// Milliseconds a 1280 x 720 "High" frame of each shot took in a segment process (two
+// rasteriser threads, three cores), measured with bench/render/shot_cost.sh. Shots differ by up
+// to 2.7 times, so segments of equal length would end far apart.
+constexpr double kShotFrameCost[kShotCount] = {
+    1697.0, 1789.0, 1492.0, 1201.0, 1642.0, 1739.0, 1716.0, 1472.0,
+    1406.0, 2417.0, 2086.0, 2418.0, 1363.0, 1813.0, 2028.0, 1894.0,
+    2277.0, 2123.0, 1910.0, 1839.0, 1696.0, 1568.0, 1963.0, 1906.0,
+    1796.0, 2089.0, 1944.0, 2067.0, 2206.0, 2724.0, 2641.0, 3242.0,
+    2464.0, 2351.0,
+};
+
 }  // namespace
+
+int alignedFrames(int fps) {
+    int a = 1000, b = fps;
+    while (b) {
+        const int t = a % b;
+        a = b;
+        b = t;
+    }
+    return fps / a;
+}
+
+double frameCost(int32_t t) {
+    int32_t shot = 0;
+    while (shot + 1 < kShotCount && shotStartTime(shot + 1) <= t) ++shot;
+    return kShotFrameCost[shot];
+}
+
+std::vector<int> segmentFirstFrames(const VideoPlan& plan, int count) {
+    // Work before each frame, then in all.
+    std::vector<double> before(size_t(plan.frames) + 1, 0.0);
+    for (int i = 0; i < plan.frames; ++i)
+        before[size_t(i) + 1] = before[size_t(i)] + frameCost(plan.from + int32_t(int64_t(i) * 1000 / plan.fps));
+    const double total = before.back();
+    const int align = alignedFrames(plan.fps);
+    std::vector<int> firsts = {0};
+    for (int i = 1; i < count && plan.frames > 0; ++i) {
+        // The aligned cut nearest to an even share of the work.
+        const double share = total * i / count;
+        int cut = 0;
+        while (cut < plan.frames && before[size_t(cut)] < share) ++cut;
+        const int down = cut / align * align, up = down + align;
+        cut = up < plan.frames && before[size_t(up)] - share < share - before[size_t(down)] ? up : down;
+        if (cut > firsts.back() && cut < plan.frames) firsts.push_back(cut);
+    }
+    firsts.push_back(plan.frames);
+    return firsts;
+}
 
 int64_t songFrameAt(int32_t t) { return int64_t(t) * kSongRate / 1000; }
 

@@ -22,6 +22,19 @@ struct VideoPlan {
     int64_t audioFrames = 0;    // frames / fps seconds of song, so sound ends with the picture
 };
 
+// Segments are cut where a segment's own frame times (its start plus i x 1000 / fps) are the
+// capture's: at multiples of this many frames (fps / gcd(1000, fps)).
+int alignedFrames(int fps);
+
+// Rendering work of a 1280 x 720 "High" frame at show time t, in milliseconds of one segment
+// process (two rasteriser threads): from a table per shot, so only its proportions matter.
+double frameCost(int32_t t);
+
+// First frame of each segment when the plan's frames are shared out among `count` processes,
+// then plan.frames: cut on the aligned frame grid so that each segment holds about the same
+// work by frameCost. Fewer segments when the range has too few aligned cuts; never an empty one.
+std::vector<int> segmentFirstFrames(const VideoPlan& plan, int count);
+
 // Song frame at show time t (ms): show time 0 is song frame 0, as playback starts in the show.
 int64_t songFrameAt(int32_t t);
 
