@@ -46,27 +46,26 @@ inline double powerOfTwo(int32_t n) {
     return std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
 }
 
+// c0 + x (c1 + x (c2 + ...)): the series' coefficients from the lowest power, evaluated from
+// the highest down, one multiply and one add a term in this order (which fixes the bits).
+template <typename... Higher>
+constexpr double polynomial(double x, double c0, Higher... higher) {
+    if constexpr (sizeof...(higher) == 0) return c0;
+    else return c0 + x * polynomial(x, higher...);
+}
+
 // sin and cos of r for |r| <= pi/4 (a little more is fine): Taylor series to r^13 and r^14,
 // whose first left-out terms are below 3e-14 and 1e-15 relative.
 inline double sinKernel(double r) {
     const double r2 = r * r;
     return r + r * r2 *
-                   (-1.0 / 6.0 +
-                    r2 * (1.0 / 120.0 +
-                          r2 * (-1.0 / 5040.0 +
-                                r2 * (1.0 / 362880.0 +
-                                      r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+                   polynomial(r2, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
+                              -1.0 / 39916800.0, 1.0 / 6227020800.0);
 }
 inline double cosKernel(double r) {
     const double r2 = r * r;
-    return 1.0 +
-           r2 * (-0.5 +
-                 r2 * (1.0 / 24.0 +
-                       r2 * (-1.0 / 720.0 +
-                             r2 * (1.0 / 40320.0 +
-                                   r2 * (-1.0 / 3628800.0 +
-                                         r2 * (1.0 / 479001600.0 +
-                                               r2 * (-1.0 / 87178291200.0)))))));
+    return polynomial(r2, 1.0, -0.5, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
+                      1.0 / 479001600.0, -1.0 / 87178291200.0);
 }
 
 // x = k pi/2 + r with |r| <= pi/4; quadrant = k mod 4 (0..3, or NaN for x infinite or NaN).
@@ -97,17 +96,9 @@ inline void sinCos(double x, double* s, double* c) {
 // relative.
 inline double atanKernel(double u) {
     const double u2 = u * u;
-    double p = 1.0 / 21.0;
-    p = -1.0 / 19.0 + u2 * p;
-    p = 1.0 / 17.0 + u2 * p;
-    p = -1.0 / 15.0 + u2 * p;
-    p = 1.0 / 13.0 + u2 * p;
-    p = -1.0 / 11.0 + u2 * p;
-    p = 1.0 / 9.0 + u2 * p;
-    p = -1.0 / 7.0 + u2 * p;
-    p = 1.0 / 5.0 + u2 * p;
-    p = -1.0 / 3.0 + u2 * p;
-    return u + u * u2 * p;
+    return u + u * u2 *
+                   polynomial(u2, -1.0 / 3.0, 1.0 / 5.0, -1.0 / 7.0, 1.0 / 9.0, -1.0 / 11.0,
+                              1.0 / 13.0, -1.0 / 15.0, 1.0 / 17.0, -1.0 / 19.0, 1.0 / 21.0);
 }
 // atan(t) for 0 <= t <= 1: above tan(pi/12) through atan(t) = pi/6 + atan((t sqrt3 - 1) / (t + sqrt3)).
 inline double atanUnit(double t) {
@@ -137,19 +128,9 @@ inline double exp2Of(double x) {
     if (x < -1100.0) return 0.0;
     const double n = floorOf(x + 0.5);
     const double t = (x - n) * kLn2;
-    double p = 1.0 / 479001600.0;  // 1/12!
-    p = 1.0 / 39916800.0 + t * p;
-    p = 1.0 / 3628800.0 + t * p;
-    p = 1.0 / 362880.0 + t * p;
-    p = 1.0 / 40320.0 + t * p;
-    p = 1.0 / 5040.0 + t * p;
-    p = 1.0 / 720.0 + t * p;
-    p = 1.0 / 120.0 + t * p;
-    p = 1.0 / 24.0 + t * p;
-    p = 1.0 / 6.0 + t * p;
-    p = 0.5 + t * p;
-    p = 1.0 + t * p;
-    p = 1.0 + t * p;
+    const double p = polynomial(t, 1.0, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0,
+                                1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0,
+                                1.0 / 39916800.0, 1.0 / 479001600.0);  // 1/n! up to 1/12!
     const int32_t half = static_cast<int32_t>(n) / 2;
     return p * powerOfTwo(half) * powerOfTwo(static_cast<int32_t>(n) - half);
 }
@@ -175,16 +156,8 @@ inline double log2Of(double x) {
     }
     const double s = (m - 1.0) / (m + 1.0);
     const double s2 = s * s;
-    double p = 1.0 / 19.0;
-    p = 1.0 / 17.0 + s2 * p;
-    p = 1.0 / 15.0 + s2 * p;
-    p = 1.0 / 13.0 + s2 * p;
-    p = 1.0 / 11.0 + s2 * p;
-    p = 1.0 / 9.0 + s2 * p;
-    p = 1.0 / 7.0 + s2 * p;
-    p = 1.0 / 5.0 + s2 * p;
-    p = 1.0 / 3.0 + s2 * p;
-    p = 1.0 + s2 * p;
+    const double p = polynomial(s2, 1.0, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0,
+                                1.0 / 13.0, 1.0 / 15.0, 1.0 / 17.0, 1.0 / 19.0);
     return static_cast<double>(e) + 2.0 * s * p * kInvLn2;
 }
 
