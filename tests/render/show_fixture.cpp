@@ -35,15 +35,6 @@ BuiltShow& builtShow() {
     return *gBuilt;
 }
 
-std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
-                                int32_t height) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    bindFramebuffer(device, {framebuffer, 0, 0, width, height});
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
 void saveFrame(const std::string& name, const std::vector<uint8_t>& rgba, int32_t width,
                int32_t height) {
 #if defined(NOCTIL_TEST_PNG)

@@ -11,6 +11,7 @@
 #include "gpu/device.h"
 #include "platform/platform.h"
 #include "render/show.h"
+#include "tools/headless/headless_show.h"  // readPixels
 
 struct BuiltShow {
     DisplayWindow* window;
@@ -27,9 +28,6 @@ constexpr int32_t kTestHeight = 101;
 // Builds on the first call; later calls return the same show.
 BuiltShow& builtShow();
 
-// RGBA8 pixels of a framebuffer (-1 = the window), bottom row first.
-std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
-                                int32_t height);
 // Writes the pixels as a PNG into $NOCTIL_TEST_FRAMES when that variable is set (Linux).
 void saveFrame(const std::string& name, const std::vector<uint8_t>& rgba, int32_t width,
                int32_t height);

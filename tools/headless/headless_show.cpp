@@ -4,6 +4,7 @@
 #include "core/memory.h"
 #include "core/task_pool.h"
 #include "gpu/gl.h"
+#include "gpu/texture.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 
@@ -38,4 +39,13 @@ Show* buildShow(GpuDevice* device, const DisplayConfig& config) {
     buildContent(show, &config);
     gl.glFinish();
     return show;
+}
+
+std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
+                                int32_t height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    bindFramebuffer(device, {framebuffer, 0, 0, width, height});
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
 }

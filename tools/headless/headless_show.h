@@ -1,8 +1,9 @@
 // A show without the main sequence, for the tests, the benchmarks and the developer tools: the
 // GL window (headless under SDL's offscreen driver), the tables the static constructors build,
-// a windowed display config, and a content build on a fresh device.
+// a windowed display config, a content build on a fresh device, and reading back its pixels.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gpu/device.h"
 #include "render/display_config.h"
@@ -19,3 +20,6 @@ DisplayConfig windowedConfig(int32_t width, int32_t height, int32_t quality);
 GpuDevice* createHeadlessDevice();
 // The show on device with its content built (finished on the GPU).
 Show* buildShow(GpuDevice* device, const DisplayConfig& config);
+// RGBA8 pixels of a framebuffer (-1 = the window), bottom row first.
+std::vector<uint8_t> readPixels(GpuDevice* device, FramebufferHandle framebuffer, int32_t width,
+                                int32_t height);

@@ -23,14 +23,7 @@
 #include "shell/settings.h"
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
-
-static std::vector<uint8_t> read(GpuDevice* device, FramebufferHandle fb, int w, int h) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    bindFramebuffer(device, {fb, 0, 0, w, h});
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
+#include "tools/headless/look_show.h"
 
 static double seconds() {
     using namespace std::chrono;
@@ -38,24 +31,20 @@ static double seconds() {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT QUALITY OUT_PREFIX TIME_MS...\n", argv[0]);
-        return 2;
-    }
-    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
-    const std::string out = argv[4];
+    LookArguments arguments;
+    if (!lookArguments(argc, argv, 1, "TIME_MS...", &arguments)) return 2;
+    const int w = arguments.width, h = arguments.height;
+    const std::string& out = arguments.outPrefix;
     const char* replay = std::getenv("NOCTIL_LOOK_REPLAY");
     const char* view = std::getenv("NOCTIL_LOOK_CAMERA");
-    openHeadlessWindow(w, h);
-    GpuDevice* device = createHeadlessDevice();
-    setShaderChecks(true);
-    const DisplayConfig c = windowedConfig(w, h, q);
-    Show* show = buildShow(device, c);
+    const LookShow look = buildLookShow(arguments);
+    GpuDevice* device = look.device;
+    Show* show = look.show;
     std::fprintf(stderr, "shader failures: %d\n", shaderFailureCount());
     auto* rising = static_cast<RisingCityScene*>(show->scenes[7 - 1]);
 
     std::printf("time shot scene_time items gl_scene gl_post frame_ms\n");
-    for (int a = 5; a < argc; ++a) {
+    for (int a = LookArguments::kFirstOwn; a < argc; ++a) {
         // TIME or TIME:SCENE_TIME (the shot's camera at TIME, its scene at another scene time).
         const int32_t t = std::atoi(argv[a]);
         const int32_t shot = selectShot(show->shots, t);
@@ -98,8 +87,8 @@ int main(int argc, char** argv) {
         std::printf("%d %d %d %d %d %d %.1f camera (%.1f %.1f %.1f) looking (%.2f %.2f %.2f)\n", t,
                     shot, sceneTime, items, sceneCalls, postCalls, ms, c.x, c.y, c.z, f.x, f.y, f.z);
         std::fflush(stdout);
-        const auto main = read(device, show->mainFramebuffer, w, h);
-        const auto shown = read(device, kWindowFramebuffer, w, h);
+        const auto main = readPixels(device, show->mainFramebuffer, w, h);
+        const auto shown = readPixels(device, kWindowFramebuffer, w, h);
         std::string error;
         std::string name = out + "_" + std::to_string(t);
         if (colon) name += "s" + std::to_string(sceneTime);

@@ -20,38 +20,26 @@
 #include "shell/settings.h"
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
-
-static std::vector<uint8_t> readWindow(GpuDevice* device, int w, int h) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    bindFramebuffer(device, {kWindowFramebuffer, 0, 0, w, h});
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
+#include "tools/headless/look_show.h"
 
 int main(int argc, char** argv) {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT QUALITY OUT_PREFIX SHOW_MS...\n", argv[0]);
-        return 2;
-    }
-    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
-    const std::string out = argv[4];
-    DisplayWindow* window = openHeadlessWindow(w, h);
-    GpuDevice* device = createHeadlessDevice();
-    setShaderChecks(true);
-    const DisplayConfig c = windowedConfig(w, h, q);
-    Show* show = buildShow(device, c);
+    LookArguments arguments;
+    if (!lookArguments(argc, argv, 1, "SHOW_MS...", &arguments)) return 2;
+    const int w = arguments.width, h = arguments.height;
+    const std::string& out = arguments.outPrefix;
+    const LookShow look = buildLookShow(arguments);
+    Show* show = look.show;
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.1f s, meshes %.1f s, textures %.1f s, rest %.1f s\n",
                  times.programs, times.meshes, times.textures, times.rest);
 
     using Clock = std::chrono::steady_clock;
     std::printf("shot\tshow_ms\tframe_ms\tgl_calls\tqueued\n");
-    for (int i = 5; i < argc; ++i) {
+    for (int i = LookArguments::kFirstOwn; i < argc; ++i) {
         const int32_t t = std::atoi(argv[i]);
         requestFreshStart(show, t, 60);
         renderFrame(show, t);
-        const std::vector<uint8_t> pixels = readWindow(device, w, h);
+        const std::vector<uint8_t> pixels = readPixels(look.device, kWindowFramebuffer, w, h);
         std::string error;
         if (!writePngBottomUp(out + "_" + std::to_string(t) + ".png", w, h, pixels.data(), &error))
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -71,6 +59,6 @@ int main(int argc, char** argv) {
                     show->drawQueue->count);
         std::fflush(stdout);
     }
-    platformDestroyWindow(window);
+    platformDestroyWindow(look.window);
     return 0;
 }

@@ -18,28 +18,18 @@
 #include "tests/render/test_scene.h"
 #include "tools/render/png_write.h"
 #include "tools/headless/headless_show.h"
-
-static std::vector<uint8_t> read(GpuDevice* device, FramebufferHandle fb, int w, int h) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    bindFramebuffer(device, {fb, 0, 0, w, h});
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
+#include "tools/headless/look_show.h"
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT QUALITY OUT_PREFIX [TIME_MS]\n", argv[0]);
-        return 2;
-    }
-    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), q = std::atoi(argv[3]);
-    const std::string out = argv[4];
-    const int32_t t = argc > 5 ? std::atoi(argv[5]) : 20000;
-    openHeadlessWindow(w, h);
-    GpuDevice* device = createHeadlessDevice();
-    setShaderChecks(true);
-    const DisplayConfig c = windowedConfig(w, h, q);
-    Show* show = buildShow(device, c);
+    LookArguments arguments;
+    if (!lookArguments(argc, argv, 0, "[TIME_MS]", &arguments)) return 2;
+    const int w = arguments.width, h = arguments.height;
+    const std::string& out = arguments.outPrefix;
+    const int a = LookArguments::kFirstOwn;
+    const int32_t t = argc > a ? std::atoi(argv[a]) : 20000;
+    const LookShow look = buildLookShow(arguments);
+    GpuDevice* device = look.device;
+    Show* show = look.show;
     const ContentBuildTimes& times = contentBuildTimes();
     std::fprintf(stderr, "content build: programs %.3f s, meshes %.3f s, textures %.3f s, rest %.3f s\n",
                  times.programs, times.meshes, times.textures, times.rest);
@@ -64,12 +54,12 @@ int main(int argc, char** argv) {
         scene.render(t, &camera, &target);
         gl.glFinish();
         const int32_t sceneCalls = glRecorderCount();
-        auto main = read(device, show->mainFramebuffer, w, h);
+        auto main = readPixels(device, show->mainFramebuffer, w, h);
         glRecorderClear();
         presentFrame(show, t);
         const int32_t postCalls = glRecorderCount();
         glRecorderStop();
-        auto window = read(device, kWindowFramebuffer, w, h);
+        auto window = readPixels(device, kWindowFramebuffer, w, h);
         std::fprintf(stderr, "%s: GL calls scene %d, post %d\n", v.suffix[0] ? v.suffix : "all",
                      sceneCalls, postCalls);
         std::string error;
@@ -77,13 +67,13 @@ int main(int argc, char** argv) {
         writePngBottomUp(out + v.suffix + "_main.png", w, h, main.data(), &error);
         if (!v.suffix[0]) {  // the post chain's stages
             const PostChain& post = show->post;
-            auto composite = read(device, post.composite.framebuffer, w, h);
+            auto composite = readPixels(device, post.composite.framebuffer, w, h);
             writePngBottomUp(out + "_composite.png", w, h, composite.data(), &error);
-            auto aa = read(device, post.antialias.framebuffer, w, h);
+            auto aa = readPixels(device, post.antialias.framebuffer, w, h);
             writePngBottomUp(out + "_antialias.png", w, h, aa.data(), &error);
-            auto bloom = read(device, post.bloom.framebufferA, w / 2, h / 2);
+            auto bloom = readPixels(device, post.bloom.framebufferA, w / 2, h / 2);
             writePngBottomUp(out + "_bloom.png", w / 2, h / 2, bloom.data(), &error);
-            auto streak = read(device, post.streaks.framebuffer[kStreakPairH], w / 2, h / 2);
+            auto streak = readPixels(device, post.streaks.framebuffer[kStreakPairH], w / 2, h / 2);
             writePngBottomUp(out + "_streak.png", w / 2, h / 2, streak.data(), &error);
         }
     }
