@@ -1,7 +1,7 @@
 // noctil-patchc INPUT.patch OUTPUT.cpp: compiles the readable patch into the patch words.
 #include <cstdio>
-#include <cstring>
 
+#include "tools/synth/compiler_command.h"
 #include "tools/synth/patch_compiler.h"
 
 static const char kUsage[] =
@@ -13,23 +13,10 @@ static const char kUsage[] =
     "  --version             the program's version\n";
 
 int main(int argc, char** argv) {
-    if (argc == 2 && !std::strcmp(argv[1], "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-        std::printf("noctil-patchc %s\n", NOCTIL_VERSION);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const int answered = compilerCommandLine(argc, argv, "noctil-patchc", NOCTIL_VERSION, kUsage, 1);
+    if (answered >= 0) return answered;
     std::string text;
-    if (!readFile(argv[1], &text)) {
-        std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
-        return 1;
-    }
+    if (!readCompilerInput(argv[1], &text)) return 1;
     PatchResult result;
     AssetError error;
     if (!compilePatch(text, argv[1], &result, &error)) {

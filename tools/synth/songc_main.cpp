@@ -1,8 +1,8 @@
 // noctil-songc INPUT.song OUTPUT.cpp OUTPUT.h: compiles the readable song into the coded song
 // data and the header that sizes the song buffer.
 #include <cstdio>
-#include <cstring>
 
+#include "tools/synth/compiler_command.h"
 #include "tools/synth/song_compiler.h"
 
 static const char kUsage[] =
@@ -14,23 +14,10 @@ static const char kUsage[] =
     "  --version             the program's version\n";
 
 int main(int argc, char** argv) {
-    if (argc == 2 && !std::strcmp(argv[1], "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-        std::printf("noctil-songc %s\n", NOCTIL_VERSION);
-        return 0;
-    }
-    if (argc != 4) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const int answered = compilerCommandLine(argc, argv, "noctil-songc", NOCTIL_VERSION, kUsage, 2);
+    if (answered >= 0) return answered;
     std::string text;
-    if (!readFile(argv[1], &text)) {
-        std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
-        return 1;
-    }
+    if (!readCompilerInput(argv[1], &text)) return 1;
     SongResult result;
     AssetError error;
     if (!compileSong(text, argv[1], &result, &error)) {
