@@ -171,14 +171,8 @@ Mat4 risingSeaModel(Vec3 c) {
                            kRisingSeaStep * std::trunc(c.z / kRisingSeaStep));
 }
 
-RisingMedia risingCityMedia(int32_t t) {
-    RisingMedia media;
-    float air[4];
-    readFirstKey(staticSpline(SplineId::RisingAir), air);
-    media.above = {{air[0], air[1], air[2]}, 0.0f, 0.0001f, 0.0f};
-    const Vec4 water = evaluateVec4(staticSpline(SplineId::RisingWater), static_cast<float>(t));
-    media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
-    return media;
+WaterMedia risingCityMedia(int32_t t) {
+    return waterMedia(SplineId::RisingAir, SplineId::RisingWater, 0.0001f, t);
 }
 
 LightSet& setRisingCityLights(LightSet& lights, int32_t t, Vec3 c) {
@@ -215,7 +209,7 @@ void RisingCityScene::render(int32_t t, const CameraState* cameraState,
     const RenderTarget& target = *targetIn;
 
     // Media and lights.
-    const RisingMedia media = risingCityMedia(t);
+    const WaterMedia media = risingCityMedia(t);
     setRisingCityLights(lights, t, cameraState->position);
 
     // Queue and shadows.

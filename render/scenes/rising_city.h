@@ -13,6 +13,7 @@
 #include "render/queue.h"
 #include "render/scene.h"
 #include "render/scenes/city_set.h"
+#include "render/scenes/water.h"
 
 constexpr int32_t kRisingPoolCapacity = 64;  // triples (x, z, size)
 constexpr int32_t kRisingFlyersFew = 1;
@@ -82,11 +83,8 @@ Mat4 risingPoolModel(int32_t k, float x, float z, float size);
 // The sea under the camera: the disc moved in steps of 128, truncated towards zero.
 Mat4 risingSeaModel(Vec3 cameraPosition);
 
-struct RisingMedia {
-    FogParams above;  // spline 39's first key, clear air
-    FogParams below;  // spline 40
-};
-RisingMedia risingCityMedia(int32_t t);
+// Clear air (spline 39's first key) and the water of spline 40.
+WaterMedia risingCityMedia(int32_t t);
 
 // The light slots of the scene, after the colour curves that drive them.
 constexpr int32_t kRisingLightA = 0;

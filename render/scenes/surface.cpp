@@ -52,14 +52,8 @@ void sidePass(SurfaceScene& s, int32_t t, FramebufferHandle framebuffer,
 
 // ---- scene 1 --------------------------------------------------------------------------------
 
-SurfaceMedia surfaceMedia(int32_t t) {
-    SurfaceMedia media;
-    float air[4];
-    readFirstKey(staticSpline(SplineId::SurfaceAir), air);
-    media.above = {{air[0], air[1], air[2]}, 0.0f, 0.0f, 0.0f};
-    const Vec4 water = evaluateVec4(staticSpline(SplineId::SurfaceWater), static_cast<float>(t));
-    media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
-    return media;
+WaterMedia surfaceMedia(int32_t t) {
+    return waterMedia(SplineId::SurfaceAir, SplineId::SurfaceWater, 0.0f, t);
 }
 
 Vec4 surfaceWaveParameters(int32_t t) {
@@ -137,7 +131,7 @@ void SurfaceScene::render(int32_t t, const CameraState* cameraState, const Rende
     const RenderTarget& target = *targetIn;
 
     // Media.
-    const SurfaceMedia media = surfaceMedia(t);
+    const WaterMedia media = surfaceMedia(t);
 
     // Placements.
     const RigidTransform floatPlacement = surfaceFloat(t);

@@ -25,11 +25,7 @@ constexpr int32_t kSurfaceWavesSwitch = 5650;    // the calmer waves from here
 constexpr Vec3 kSurfaceWaterCentre = {9.9f, 0.0f, 16.5f};
 
 // The two media: air (no fog) and water, whose density steps up at 29952 ms.
-struct SurfaceMedia {
-    FogParams above;
-    FogParams below;
-};
-SurfaceMedia surfaceMedia(int32_t t);
+WaterMedia surfaceMedia(int32_t t);
 
 
 // "J_": smallest and largest amplitude, wavelength per amplitude, steepness.

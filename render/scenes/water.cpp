@@ -20,3 +20,13 @@ Vec4 waterClipPlane(const CameraMatrices& camera, float sign) {
     v.w = p.x * w[12] + p.y * w[13] + p.z * w[14] + p.w * w[15];
     return {v.x, v.y, v.z, -v.w};
 }
+
+WaterMedia waterMedia(SplineId airSpline, SplineId waterSpline, float airVolumetric, int32_t t) {
+    WaterMedia media;
+    float air[4];
+    readFirstKey(staticSpline(airSpline), air);
+    media.above = {{air[0], air[1], air[2]}, 0.0f, airVolumetric, 0.0f};
+    const Vec4 water = evaluateVec4(staticSpline(waterSpline), static_cast<float>(t));
+    media.below = {{water.x, water.y, water.z}, water.w * water.w, 0.006f, 0.8f};
+    return media;
+}

@@ -106,7 +106,7 @@ TEST_F(CityFrames, CameraOnTheWaterLineSeesTheUnderwaterSide) {
     const RenderTarget target = {b.show->mainFramebuffer, 0, 0, b.show->renderWidth,
                                  b.show->renderHeight};
     const int32_t t = 60000;
-    const RisingMedia media = risingCityMedia(t);
+    const WaterMedia media = risingCityMedia(t);
     const Quat level = quatFromAxisAngle(0.3f, 0.0f, 1.0f, 0.0f);
     for (float y : {0.0f, 0.01f, -0.01f}) {
         const CameraState camera = {{250.0f, y, 200.0f}, level, 0.7f};

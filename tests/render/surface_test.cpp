@@ -30,7 +30,7 @@ TEST_F(SurfaceCurves, AirIsClearAndTheWaterThickensAt29952) {
                  {29952, 0.1796875f}, {51800, 0.1796875f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
-        const SurfaceMedia m = surfaceMedia(c.t);
+        const WaterMedia m = surfaceMedia(c.t);
         EXPECT_NEAR(m.above.colour.x, 0.19921875f, 1e-6f);
         EXPECT_NEAR(m.above.colour.y, 0.49609375f, 1e-6f);
         EXPECT_NEAR(m.above.colour.z, 0.796875f, 1e-6f);
