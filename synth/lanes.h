@@ -27,16 +27,17 @@ inline Lanes less(Lanes a, Lanes b) { return _mm_cmplt_pd(a, b); }
 inline Lanes lessEqual(Lanes a, Lanes b) { return _mm_cmple_pd(a, b); }
 inline Lanes greater(Lanes a, Lanes b) { return _mm_cmpgt_pd(a, b); }
 inline Lanes greaterEqual(Lanes a, Lanes b) { return _mm_cmpge_pd(a, b); }
-// mask ? a : b
+// mask ? a : b, lane by lane for masks from the comparisons (b's bits, with those that differ
+// in a flipped where the mask is set: two operations where a ^ b is the same in every frame).
 inline Lanes select(Lanes mask, Lanes a, Lanes b) {
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    return _mm_xor_pd(b, _mm_and_pd(mask, _mm_xor_pd(a, b)));
 }
 // a < b ? a : b and a > b ? a : b, as minD and maxD (MINPD and MAXPD return b otherwise).
 inline Lanes minL(Lanes a, Lanes b) { return _mm_min_pd(a, b); }
 inline Lanes maxL(Lanes a, Lanes b) { return _mm_max_pd(a, b); }
 inline Lanes negate(Lanes a) { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
-// x < 0 ? -x : x, signed zeros included.
-inline Lanes absL(Lanes x) { return select(less(x, lanes(0.0)), negate(x), x); }
+// x < 0 ? -x : x, signed zeros included: the sign bit flipped where x < 0.
+inline Lanes absL(Lanes x) { return _mm_xor_pd(x, _mm_and_pd(less(x, lanes(0.0)), lanes(-0.0))); }
 
 // floorD of both lanes known to lie inside (-2e9, 2e9): truncation, as floorD casts.
 inline Lanes floorInRangeL(Lanes x) {

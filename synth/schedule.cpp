@@ -45,6 +45,25 @@ ControlReads controlReads(const SynthModule* m) {
     }
 }
 
+// What a module's control part reads, resolved for the runs: its inputs' first frames and the
+// tempo, and whether the playing voice's increment too (keyed: none where the kind reads
+// anything else).
+struct ControlSources {
+    const Pair* from[kControlKeyPairs];
+    uint8_t count = 0;
+    bool increment = false, keyed = false;
+};
+
+ControlSources controlSources(const SynthModule* m) {
+    const ControlReads r = controlReads(m);
+    ControlSources c;
+    c.keyed = r.inputs != 0;
+    c.increment = r.increment;
+    for (uint32_t bits = r.inputs; bits; bits &= bits - 1) c.from[c.count++] = &m->inputs[__builtin_ctz(bits)]->run[0];
+    if (r.tempo) c.from[c.count++] = &synth.tempoPair;
+    return c;
+}
+
 // A voice's modules in the order the protocol first evaluates them.
 struct VoicePlan {
     uint32_t stamp = 0;              // startStamp of the voice the plan was made for
@@ -56,7 +75,7 @@ struct VoicePlan {
         SynthModule* m;
         RunFn kernel;
         ControlFn control;
-        ControlReads reads;
+        ControlSources reads;
         uint8_t inCone;  // the root's activity depends on it
     };
     std::vector<Step> steps;
@@ -81,7 +100,7 @@ struct Item {
     RunFn kernel;
     ControlFn control;
     InstrumentPlan* instrument;
-    ControlReads reads;
+    ControlSources reads;
 };
 
 struct Schedule {
@@ -133,7 +152,7 @@ bool eager(int kind) { return kind == KindController || (kind >= KindVoiceIncrem
 // ---- the shared walk ----------------------------------------------------------------------------
 
 void emit(ItemType type, SynthModule* m, InstrumentPlan* instrument = nullptr) {
-    schedule.items.push_back({type, m, kindRun(m->kind), kindControl(m->kind), instrument, controlReads(m)});
+    schedule.items.push_back({type, m, kindRun(m->kind), kindControl(m->kind), instrument, controlSources(m)});
     m->runOrder = int32_t(schedule.items.size()) - 1;
 }
 
@@ -309,7 +328,7 @@ bool walkVoice(VoicePlan& p, SynthModule* m) {
             if (!walkVoice(p, m->inputs[i])) return false;
     }
     m->runOrder = int32_t(p.steps.size());
-    p.steps.push_back({m, kindRun(kind), kindControl(kind), controlReads(m), 0});
+    p.steps.push_back({m, kindRun(kind), kindControl(kind), controlSources(m), 0});
     if (kind == KindNoise) p.draws.push_back(m);
     return true;
 }
@@ -431,15 +450,12 @@ bool runPossible(int n, bool control) {
 // control frame, and the inputs have run every frame of it by then: their first frames are what
 // the part reads (the outputs of a run of one frame), so they stand in for the outputs during
 // the call (all saved before any is set, for an input read twice).
-void runControl(SynthModule* m, ControlFn control, const ControlReads& reads, int n) {
-    if (reads.inputs != 0 && m->controlKnown) {
+void runControl(SynthModule* m, ControlFn control, const ControlSources& reads, int n) {
+    if (reads.keyed && m->controlKnown) {
         const Pair* key = m->controlKey;
-        bool same = true;
-        for (uint32_t bits = reads.inputs; bits && same; bits &= bits - 1)
-            same = sameBits(m->inputs[__builtin_ctz(bits)]->run[0], *key++);
-        if (same && reads.increment) same = sameBits(synth.currentVoice->increment, *key++);
-        if (same && reads.tempo) same = sameBits(synth.tempoPair, *key++);
-        if (same) return;
+        int k = 0;
+        while (k < reads.count && sameBits(*reads.from[k], key[k])) ++k;
+        if (k == reads.count && (!reads.increment || sameBits(synth.currentVoice->increment, key[k]))) return;
     }
     if (n == 1) {
         control(m);
@@ -451,11 +467,10 @@ void runControl(SynthModule* m, ControlFn control, const ControlReads& reads, in
         control(m);
         for (int i = count - 1; i >= 0; --i) m->inputs[i]->output = saved[i];
     }
-    if (reads.inputs == 0) return;
+    if (!reads.keyed) return;
     Pair* key = m->controlKey;
-    for (uint32_t bits = reads.inputs; bits; bits &= bits - 1) *key++ = m->inputs[__builtin_ctz(bits)]->run[0];
-    if (reads.increment) *key++ = synth.currentVoice->increment;
-    if (reads.tempo) *key++ = synth.tempoPair;
+    for (int k = 0; k < reads.count; ++k) key[k] = *reads.from[k];
+    if (reads.increment) key[reads.count] = synth.currentVoice->increment;
     m->controlKnown = 1;
 }
 

@@ -41,11 +41,12 @@ template <int W> static inline double waveValue(double x, double inc, double p, 
 }
 
 // waveValue on both lanes at once.
-// One division: each lane divides the numerator of its side by that side's denominator.
+// One division: each lane divides the numerator of its side by that side's denominator (twice
+// the chosen side is the chosen side of the doubled ones: doubling is exact).
 static inline Lanes wave3L(Lanes x, Lanes w) {
     Lanes rising = lessEqual(x, w);
-    return select(rising, lanes(2.0) * x, lanes(2.0) * (lanes(1.0) - x)) / select(rising, w, lanes(1.0) - w) -
-           lanes(1.0);
+    Lanes side = select(rising, x, lanes(1.0) - x);
+    return (side + side) / select(rising, w, lanes(1.0) - w) - lanes(1.0);
 }
 static inline Lanes wave4L(Lanes x, Lanes w, Lanes inc) {
     Lanes r = lanes(1.0) / inc;
@@ -202,20 +203,21 @@ static void subOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const
     store(o.lastPhase, last);
 }
 
-// The same where the increment and the shape hold one value over the run (their first frame's),
-// so that what the waveform derives from them is worked out once; the phase stays in range.
-template <int W, bool Activity>
-static void steadySubOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, Pair pw, Pair linear, Pair* sum,
-                                   Pair* activity, int n) {
+// The same where the increment holds one value over the run (its first frame's), and the shape
+// too where FixedShape, so that what the waveform derives from them is worked out once; the
+// phase stays in range.
+template <int W, bool Activity, bool FixedShape>
+static void steadySubOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const Pair* pw, Pair linear,
+                                   Pair* sum, Pair* activity, int n) {
     Lanes phase = lanes(o.phase), last = lanes(o.lastPhase);
-    const Lanes inc = lanes(linear) + key, shape = lanes(pw);
+    const Lanes inc = lanes(linear) + key, shape = lanes(pw[0]);
     for (int f = 0; f < n; ++f) {
         Lanes offset = lanes(off[f]);
         Lanes x = fracInRangeL(offset + phase);
         if (Activity) store(activity[f], _mm_and_pd(less(x, last), lanes(1.0)));
         last = x;
         phase = phase + inc;
-        store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, shape, offset));
+        store(sum[f], lanes(sum[f]) + waveValueL<W>(x, inc, FixedShape ? shape : lanes(pw[f]), offset));
     }
     store(o.phase, phase);
     store(o.lastPhase, last);
@@ -234,7 +236,7 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         linear[f] = freq[f] * pair(0.5);
         sum[f] = pair(0.0);
     }
-    const bool steady = uniformRun(linear, n) && uniformRun(pw, n);
+    const bool steady = uniformRun(linear, n), fixedShape = steady && uniformRun(pw, n);
     Pair keyInc = s.keyInc;
     const double maxOffset = runBound(m->inputs[1]), maxLinear = runBound(m->inputs[0]) * 0.5;
     for (int k = 0; k <= unison; ++k) {
@@ -242,12 +244,17 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         SubOscillator& o = s.sub[k];
         Pair* activity = k == unison ? m->runActivity : nullptr;
         if (phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc))) {
+            const Lanes key = lanes(keyInc);
             if (!steady)
-                subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+                subOscillatorRun<W, true>(o, key, off, pw, linear, sum, activity, n);
+            else if (fixedShape && activity)
+                steadySubOscillatorRun<W, true, true>(o, key, off, pw, linear[0], sum, activity, n);
+            else if (fixedShape)
+                steadySubOscillatorRun<W, false, true>(o, key, off, pw, linear[0], sum, activity, n);
             else if (activity)
-                steadySubOscillatorRun<W, true>(o, lanes(keyInc), off, pw[0], linear[0], sum, activity, n);
+                steadySubOscillatorRun<W, true, false>(o, key, off, pw, linear[0], sum, activity, n);
             else
-                steadySubOscillatorRun<W, false>(o, lanes(keyInc), off, pw[0], linear[0], sum, activity, n);
+                steadySubOscillatorRun<W, false, false>(o, key, off, pw, linear[0], sum, activity, n);
         } else {
             subOscillatorRun<W, false>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
         }

@@ -24,6 +24,7 @@ struct LaneCase {
     const char* name;
     double (*scalar)(double);
     Lanes (*both)(Lanes);
+    double range = kInf;  // inputs beyond it (and NaNs) are outside what the function takes
 };
 
 double fastSinOf(double x) { return fastSin(x); }
@@ -32,6 +33,9 @@ double pow2Of(double x) { return pow2(x); }
 double log2FastOf(double x) { return log2Fast(x); }
 Lanes fastSinLOf(Lanes x) { return fastSinL(x); }
 Lanes fastCosLOf(Lanes x) { return fastCosL(x); }
+double absOf(double x) { return x < 0.0 ? -x : x; }
+Lanes absLOf(Lanes x) { return absL(x); }
+Lanes fastSinInRangeLOf(Lanes x) { return fastSinInRangeL(x); }
 
 // Values around the clamps, the truncation, the exponent range, flushed subnormals and the
 // non-finite ones.
@@ -47,11 +51,14 @@ TEST(Lanes, MatchTheScalarFunctionsBitForBitInBothLanes) {
         {"log2Fast", log2FastOf, log2FastL},
         {"fastSin", fastSinOf, fastSinLOf},
         {"fastCos", fastCosOf, fastCosLOf},
+        {"abs", absOf, absLOf},
+        {"fastSinInRange", fastSinOf, fastSinInRangeLOf, 1e9},
     };
     uint32_t saved = enterRenderCsr();
     for (const LaneCase& c : cases) {
         for (double a : kInputs) {
-            for (double b : {a, -a, 0.75, kNaN}) {
+            if (!(std::fabs(a) < c.range)) continue;
+            for (double b : {a, -a, 0.75, c.range == kInf ? kNaN : 0.25}) {
                 alignas(16) double out[2];
                 _mm_store_pd(out, c.both(_mm_set_pd(b, a)));
                 double expectA = c.scalar(a), expectB = c.scalar(b);
