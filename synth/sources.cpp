@@ -205,15 +205,16 @@ static void subOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const
 
 // The same where the increment holds one value over the run (its first frame's), and the shape
 // too where FixedShape, so that what the waveform derives from them is worked out once; the
-// phase stays in range.
-template <int W, bool Activity, bool FixedShape>
-static void steadySubOscillatorRun(SubOscillator& o, Lanes key, const Pair* off, const Pair* pw, Pair linear,
-                                   Pair* sum, Pair* activity, int n) {
+// phase stays in range. Where Plain the offset is a constant zero and neither the phase nor the
+// increment is negative: x is the phase itself, whose floor is its truncation.
+template <int W, bool Activity, bool FixedShape, bool Plain>
+static void steadySubOscillatorRun(SubOscillator& o, Lanes inc, const Pair* off, const Pair* pw, Pair* sum,
+                                   Pair* activity, int n) {
     Lanes phase = lanes(o.phase), last = lanes(o.lastPhase);
-    const Lanes inc = lanes(linear) + key, shape = lanes(pw[0]);
+    const Lanes shape = lanes(pw[0]);
     for (int f = 0; f < n; ++f) {
-        Lanes offset = lanes(off[f]);
-        Lanes x = fracInRangeL(offset + phase);
+        Lanes offset = Plain ? lanes(0.0) : lanes(off[f]);
+        Lanes x = Plain ? phase - _mm_cvtepi32_pd(_mm_cvttpd_epi32(phase)) : fracInRangeL(offset + phase);
         if (Activity) store(activity[f], _mm_and_pd(less(x, last), lanes(1.0)));
         last = x;
         phase = phase + inc;
@@ -222,6 +223,17 @@ static void steadySubOscillatorRun(SubOscillator& o, Lanes key, const Pair* off,
     store(o.phase, phase);
     store(o.lastPhase, last);
 }
+
+template <int W, bool Activity, bool FixedShape>
+static void steadySubOscillatorRunOf(bool plain, SubOscillator& o, Lanes inc, const Pair* off, const Pair* pw,
+                                     Pair* sum, Pair* activity, int n) {
+    if (plain)
+        steadySubOscillatorRun<W, Activity, FixedShape, true>(o, inc, off, pw, sum, activity, n);
+    else
+        steadySubOscillatorRun<W, Activity, FixedShape, false>(o, inc, off, pw, sum, activity, n);
+}
+
+static inline bool notNegative(const Pair& p) { return p.l >= 0.0 && p.r >= 0.0; }
 
 template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
     OscillatorState& s = m->u.osc;
@@ -236,27 +248,32 @@ template <int W> static void oscillatorRunOf(SynthModule* m, int n) {
         linear[f] = freq[f] * pair(0.5);
         sum[f] = pair(0.0);
     }
-    const bool steady = uniformRun(linear, n), fixedShape = steady && uniformRun(pw, n);
+    // The waveforms that read the offset themselves take the general loop.
+    const bool steady = W <= 4 && uniformRun(linear, n), fixedShape = steady && uniformRun(pw, n);
+    const SynthModule* offset = m->inputs[1];
+    const bool zeroOffset = offset->kind == KindConstant && offset->output.l == 0.0 && offset->output.r == 0.0;
     Pair keyInc = s.keyInc;
     const double maxOffset = runBound(m->inputs[1]), maxLinear = runBound(m->inputs[0]) * 0.5;
     for (int k = 0; k <= unison; ++k) {
         if (k >= 1) keyInc = keyInc * pair(0.9958826236582974);
         SubOscillator& o = s.sub[k];
         Pair* activity = k == unison ? m->runActivity : nullptr;
-        if (phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc))) {
-            const Lanes key = lanes(keyInc);
-            if (!steady)
-                subOscillatorRun<W, true>(o, key, off, pw, linear, sum, activity, n);
-            else if (fixedShape && activity)
-                steadySubOscillatorRun<W, true, true>(o, key, off, pw, linear[0], sum, activity, n);
-            else if (fixedShape)
-                steadySubOscillatorRun<W, false, true>(o, key, off, pw, linear[0], sum, activity, n);
-            else if (activity)
-                steadySubOscillatorRun<W, true, false>(o, key, off, pw, linear[0], sum, activity, n);
-            else
-                steadySubOscillatorRun<W, false, false>(o, key, off, pw, linear[0], sum, activity, n);
-        } else {
+        if (!phaseInRange(maxOffset, o.phase, maxLinear + magnitude(keyInc))) {
             subOscillatorRun<W, false>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+        } else if (!steady) {
+            subOscillatorRun<W, true>(o, lanes(keyInc), off, pw, linear, sum, activity, n);
+        } else {
+            Pair inc;
+            store(inc, lanes(linear[0]) + lanes(keyInc));
+            const bool plain = zeroOffset && notNegative(o.phase) && notNegative(inc);
+            if (fixedShape && activity)
+                steadySubOscillatorRunOf<W, true, true>(plain, o, lanes(inc), off, pw, sum, activity, n);
+            else if (fixedShape)
+                steadySubOscillatorRunOf<W, false, true>(plain, o, lanes(inc), off, pw, sum, activity, n);
+            else if (activity)
+                steadySubOscillatorRunOf<W, true, false>(plain, o, lanes(inc), off, pw, sum, activity, n);
+            else
+                steadySubOscillatorRunOf<W, false, false>(plain, o, lanes(inc), off, pw, sum, activity, n);
         }
     }
     for (int f = 0; f < n; ++f) m->run[f] = sum[f] * gain[f];
@@ -484,7 +501,7 @@ static void envelopeRun(SynthModule* m, int n) {
                 top = _mm_movemask_pd(greaterEqual(level, lanes(1.0)));
                 store(m->runActivity[f], lanes(1.0));
                 store(m->run[f], gain * level);
-                for (int k = 0; k < 2; ++k)
+                for (int k = 0; top && k < 2; ++k)
                     if (top & (1 << k)) {
                         double r = envelopeRate(lane(decay[f], k));
                         e.stage[k] = StageDecay;
@@ -517,7 +534,7 @@ static void envelopeRun(SynthModule* m, int n) {
                 reached = _mm_movemask_pd(lessEqual(level, sk + lanes(1.0 / 65536.0)));
                 store(m->runActivity[f], _mm_and_pd(greater(level, audible), lanes(1.0)));
                 store(m->run[f], gain * level);
-                for (int k = 0; k < 2; ++k)
+                for (int k = 0; reached && k < 2; ++k)
                     if (reached & (1 << k)) e.stage[k] = StageSustain;
                 ++f;
             }

@@ -240,6 +240,17 @@ end
     EXPECT_GT(share, 0.8);
 }
 
+// A chord, then a note, on channel 0.
+const char* kTwoNotesSong = R"(
+tempo 120
+resolution 4
+length 3
+channel 0
+  1:1 C3,G3 1 100
+  2:1 E4 1/2 70
+end
+)";
+
 // Phases far out, as constants and computed: offsets beyond the fast range of the runs' phase
 // arithmetic, and beyond the range of the truncating floor itself.
 TEST_F(Engines, RenderOscillatorsWithPhasesFarOutAlike) {
@@ -257,15 +268,28 @@ voice far
 end
 fars = instrument voice=far poly=8
 channel 0 instruments=fars
-)", R"(
-tempo 120
-resolution 4
-length 3
-channel 0
-  1:1 C3,G3 1 100
-  2:1 E4 1/2 70
+)", kTwoNotesSong);
+    EXPECT_GT(share, 0.8);
+}
+
+// Oscillators whose increment holds over a run: with a constant phase offset, running backwards
+// from a negative frequency, and with a shape that moves or holds.
+TEST_F(Engines, RenderSteadyOscillatorsAlike) {
+    double share = renderAlike(R"(
+voice steady
+  amp   = envelope attack=0.05es decay=0.3es sustain=0.5 release=0.1es
+  a     = oscillator wave=triangle shape=0.3 phase=0.25 gain=0.2
+  b     = oscillator wave=saw shape=0.6 freq=-300hz keytrack=0 gain=0.2
+  c     = oscillator wave=softpulse shape=amp unison=1 gain=0.2
+  d     = oscillator wave=pulse shape=0.4 pitch=-12st gain=0.2
+  e     = oscillator wave=saw shape=0.7 freq=-150hz keytrack=0 phase=0.5 gain=0.2
+  all   = sum a b c d e
+  alive = activitygate amp
+  out   = voiceoutput all amp alive
 end
-)");
+steadies = instrument voice=steady poly=8
+channel 0 instruments=steadies
+)", kTwoNotesSong);
     EXPECT_GT(share, 0.8);
 }
 
