@@ -161,18 +161,18 @@ static void biquadRun(SynthModule* m, int n) {
     if (stages < 1) stages = 1;
     if (stages > 12) stages = 12;
     const Lanes b0 = lanes(s.b0), b1 = lanes(s.b1), b2 = lanes(s.b2), a1 = lanes(s.a1), a2 = lanes(s.a2);
+    auto stage = [&](Lanes x, Lanes& z1, Lanes& z2) {
+        Lanes y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    };
     const Pair* in = m->inputs[0]->run;
     Pair* out = m->run;
     int st = 0;
     if (stages == 1) {
         Lanes z1 = lanes(s.z1[0]), z2 = lanes(s.z2[0]);
-        for (int f = 0; f < n; ++f) {
-            Lanes x = lanes(in[f]);
-            Lanes y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            store(out[f], y);
-        }
+        for (int f = 0; f < n; ++f) store(out[f], stage(lanes(in[f]), z1, z2));
         store(s.z1[0], z1);
         store(s.z2[0], z2);
         st = 1;
@@ -180,16 +180,7 @@ static void biquadRun(SynthModule* m, int n) {
     for (; st < stages; st += 2) {
         Lanes z1 = lanes(s.z1[st]), z2 = lanes(s.z2[st]);
         Lanes w1 = lanes(s.z1[st + 1]), w2 = lanes(s.z2[st + 1]);
-        for (int f = 0; f < n; ++f) {
-            Lanes x = lanes(in[f]);
-            Lanes y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            Lanes u = b0 * y + w1;
-            w1 = b1 * y - a1 * u + w2;
-            w2 = b2 * y - a2 * u;
-            store(out[f], u);
-        }
+        for (int f = 0; f < n; ++f) store(out[f], stage(stage(lanes(in[f]), z1, z2), w1, w2));
         store(s.z1[st], z1);
         store(s.z2[st], z2);
         store(s.z1[st + 1], w1);

@@ -105,7 +105,7 @@ void destroySynth() {
             if (!m || !nodeShared(synth.patch[w]) || m->kind != KindInstrument) continue;
             InstrumentState* st = static_cast<InstrumentState*>(m->state);
             for (int s = 0; s < 64; ++s) {
-                if (st->slots[s].instance) releaseInstance(st->slots[s].instance);
+                if (st->slots[s].instance) destroyInstance(st->slots[s].instance);
                 st->slots[s].instance = nullptr;
             }
         }

@@ -89,11 +89,11 @@ SynthModule* buildNode(int w, BuildMode mode) {
     return m;
 }
 
-void releaseInstance(SynthModule* m) {
+void destroyInstance(SynthModule* m) {
     if (!m || m->isShared != 0) return;
     m->isShared = 1;  // a sub-node reached twice is released once
     if (m->state) deferFree(m->state);
-    for (int i = 0; i < m->inputCount; ++i) releaseInstance(m->inputs[i]);
+    for (int i = 0; i < m->inputCount; ++i) destroyInstance(m->inputs[i]);
     deferFree(m);
 }
 
@@ -347,7 +347,7 @@ static void startVoices(SynthModule* m, InstrumentState* st, uint32_t P) {
             st->activeList[st->activeCount++] = chosen;
         } else {
             chosen = oldestReleased >= 0 ? oldestReleased : oldestHeld;
-            releaseInstance(st->slots[chosen].instance);  // stolen: the slot stays listed
+            destroyInstance(st->slots[chosen].instance);  // stolen: the slot stays listed
         }
         VoiceSlot& v = st->slots[chosen];
         v.startStamp = synth.voiceGeneration++;
@@ -427,7 +427,7 @@ static void processInstrument(SynthModule* m) {
 
 void retireVoice(InstrumentState* st, int j) {
     VoiceSlot& v = st->slots[st->activeList[j]];
-    releaseInstance(v.instance);
+    destroyInstance(v.instance);
     v.instance = nullptr;
     --st->activeCount;
     if (j != st->activeCount) st->activeList[j] = st->activeList[st->activeCount];

@@ -263,7 +263,8 @@ enum BuildMode { BuildShared, BuildVoice };
 void* allocAligned(size_t size);
 void freeAligned(void* block);
 SynthModule* buildNode(int w, BuildMode mode);
-void releaseInstance(SynthModule* m);
+// Hands a voice graph's modules and state blocks to the deferred frees (shared modules stay).
+void destroyInstance(SynthModule* m);
 void freeDeferred();
 
 // Undoes the running byte sum of a coded song in place (header untouched).

@@ -44,7 +44,9 @@ TEST_P(SampleBankScan, RecordsBoundedTablesOfDoubledPairs) {
         EXPECT_EQ(sampleBank.sampleData[0][j].l, c.firstTable[j]) << c.name << " pair " << j;
         EXPECT_EQ(sampleBank.sampleData[0][j].r, c.firstTable[j]) << c.name << " pair " << j;
     }
-    if (!c.lengths.empty()) EXPECT_EQ(reinterpret_cast<uintptr_t>(sampleBank.sampleData[0]) % 16, 0u);
+    if (!c.lengths.empty()) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(sampleBank.sampleData[0]) % 16, 0u);
+    }
 }
 
 const double h = 16384 / 32768.0, q = -8192 / 32768.0;

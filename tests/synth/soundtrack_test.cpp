@@ -308,7 +308,9 @@ TEST(Soundtrack, CrashesStartAndRisersEndOnTheCuts) {
         bool riserEnd = channelOf(e) == 7 && ((e.header >> 24) & 15) == kEventNoteOff && e.data >= 60 && e.data <= 119;
         if (crash) ++crashes;
         if (riserEnd) ++risers;
-        if (crash || riserEnd) EXPECT_TRUE(nearMark(eventMs(e))) << (crash ? "crash at " : "riser ends at ") << eventMs(e) << " ms";
+        if (crash || riserEnd) {
+            EXPECT_TRUE(nearMark(eventMs(e))) << (crash ? "crash at " : "riser ends at ") << eventMs(e) << " ms";
+        }
     }
     EXPECT_GT(crashes, 10);
     EXPECT_GT(risers, 4);
