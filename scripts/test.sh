@@ -30,8 +30,8 @@ count_ctest() {  # adds "N% tests passed, F tests failed out of T" to the totals
 }
 
 # A test that failed in the full parallel run gets one more run, alone: on a loaded machine a
-# display can fail to start or the leak checker's tracer can crash after a test passed. A fault
-# of the code fails both runs; a test that passed only the second time is named in the log.
+# display can fail to start. A fault of the code fails both runs; a test that passed only the
+# second time is named in the log.
 for dir in build build-asan; do
     echo "==== ctest $dir"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 1500 2>&1 | tee "$dir/ctest.log"
