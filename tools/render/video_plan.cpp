@@ -1,5 +1,6 @@
 #include "tools/render/video_plan.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "render/frame.h"
@@ -59,8 +60,7 @@ std::vector<int> segmentFirstFrames(const VideoPlan& plan, int count) {
     for (int i = 1; i < count && plan.frames > 0; ++i) {
         // The aligned cut nearest to an even share of the work.
         const double share = total * i / count;
-        int cut = 0;
-        while (cut < plan.frames && before[size_t(cut)] < share) ++cut;
+        int cut = int(std::lower_bound(before.begin(), before.end() - 1, share) - before.begin());
         const int down = cut / align * align, up = down + align;
         cut = up < plan.frames && before[size_t(up)] - share < share - before[size_t(down)] ? up : down;
         if (cut > firsts.back() && cut < plan.frames) firsts.push_back(cut);
